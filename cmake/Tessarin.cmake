@@ -1,0 +1,28 @@
+# tessarin_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [WINDOW])
+# Registers one Qt Test program with CTest. Every test runs offscreen with a pinned
+# time zone; tests that show windows carry the label "window", the others "engine".
+function(tessarin_add_test)
+  cmake_parse_arguments(T "WINDOW" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test tessarin::testsupport ${T_LIBS})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_WINDOW)
+    set(label window)
+  else()
+    set(label engine)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES
+    LABELS ${label}
+    TIMEOUT 600
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Shanghai;LC_ALL=C.UTF-8;TESSARIN_STAGE_DIR=${TESSARIN_STAGE_DIR};TESSARIN_TOOL=$<TARGET_FILE:tessarin-tool>")
+endfunction()
+
+# tessarin_add_library(<folder-name> SOURCES <files...> PUBLIC_LIBS <...> PRIVATE_LIBS <...>)
+# One library target per src/ folder, with the alias tessarin::<folder-name>.
+function(tessarin_add_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(tessarin_${name} STATIC ${L_SOURCES})
+  add_library(tessarin::${name} ALIAS tessarin_${name})
+  target_include_directories(tessarin_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  target_link_libraries(tessarin_${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+endfunction()
