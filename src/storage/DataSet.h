@@ -1,0 +1,188 @@
+// TDataSet: a table in memory as the windows and engines see it. Its rows live in an SQLite
+// table of a MemoryDatabase (named after the dataset); the dataset adds what a client
+// dataset gives: declared fields, a current row, browse/edit/insert state with an edit
+// buffer, Post and Cancel, before-post, new-record and calc-fields events, an index order
+// (IndexFieldNames "workdate;id"), a filter expression (the SQL dialect's where syntax) and
+// a filter callback, Locate, RecordCount and change notifications for grids.
+//
+// Text values: an empty text is stored as NULL, and NULL reads as an empty text. A text
+// longer than a String field is cut to the field's size in GBK bytes at a character
+// boundary, however it is written. Dates and date-times are the shared date value (days
+// since 1899-12-30) in the table, QDate/QDateTime at the API.
+#pragma once
+
+#include "storage/FieldDef.h"
+#include "storage/Status.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+namespace tessarin {
+
+class MemoryDatabase;
+class TDataSet;
+
+// A handle on one field of a dataset's current row (or of its edit buffer while editing).
+class TField
+{
+public:
+    TField(TDataSet *ds, int index) : m_ds(ds), m_index(index) {}
+    bool isValid() const { return m_ds && m_index >= 0; }
+    const FieldDef &def() const;
+    QString FieldName() const;
+
+    QVariant Value() const; // QVariant() when null
+    bool IsNull() const;
+    QString AsString() const;
+    int AsInteger() const;
+    qint64 AsLargeInt() const;
+    double AsFloat() const; // dates and date-times as the shared date value
+    bool AsBoolean() const;
+    QDate AsDate() const;
+    QDateTime AsDateTime() const;
+    QByteArray AsBytes() const;
+
+    // Assigning needs edit or insert state (Edit/Append first); otherwise it fails and
+    // nothing changes. Returns false on failure.
+    bool setValue(const QVariant &value) const;
+    void Clear() const { setValue(QVariant()); }
+
+private:
+    TDataSet *m_ds;
+    int m_index;
+};
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+class TDataSet : public QObject
+{
+    Q_OBJECT
+public:
+    TDataSet(MemoryDatabase &mdb, const QString &name, QObject *parent = nullptr);
+    ~TDataSet() override;
+
+    const QString &name() const { return m_name; }
+    MemoryDatabase &memoryDatabase() const { return m_mdb; }
+
+    // Declared fields, used when the dataset is created; may change while inactive.
+    FieldDefs FieldDefinitions;
+
+    // Creates the empty SQLite table from FieldDefinitions and activates the dataset.
+    // Fails (and stays inactive) when there are no field definitions.
+    Status CreateDataSet();
+    // Replaces structure and rows at once (used by loading): drops the table, creates it
+    // with `defs` and lets `fill` insert rows into the new SQLite table named name().
+    Status Recreate(const FieldDefs &defs, const std::function<Status()> &fill);
+    // Deactivates the dataset and drops its SQLite table.
+    void Close();
+    bool Active() const { return m_state != DataSetState::Inactive; }
+    DataSetState State() const { return m_state; }
+
+    // The fields of the active table (the stored ones first, then calculated ones).
+    const FieldDefs &Fields() const { return m_fields; }
+    int FieldIndex(const QString &name) const; // case-insensitive; -1 when absent
+    TField FieldByName(const QString &name);   // an invalid TField when absent
+    TField FindField(const QString &name) { return FieldByName(name); }
+    TField FieldAt(int index) { return TField(this, index); }
+
+    // Navigation over the rows that pass the filter, in index order.
+    int RecordCount();
+    int RecNo(); // 0-based position of the current row; -1 when empty
+    bool Eof();
+    bool Bof();
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    void MoveTo(int recNo);
+    bool Locate(const QString &fieldName, const QVariant &value, bool caseInsensitive = false);
+    // Locate on several fields at once ("Name;Group" with matching values).
+    bool Locate(const QStringList &fieldNames, const QVariantList &values, bool caseInsensitive = false);
+    bool IsEmpty() { return RecordCount() == 0; }
+
+    // Editing. Edit on an empty dataset fails. Post writes the buffer (running BeforePost
+    // first; BeforePost may refuse by returning an error). Cancel drops the buffer.
+    // Append and Insert start a new row with OnNewRecord applied.
+    Status Edit();
+    Status Append();
+    Status Insert() { return Append(); }
+    Status Post();
+    void Cancel();
+    Status Delete(); // deletes the current row
+    // Posts if a field was modified during the edit, cancels otherwise.
+    Status FinishEdit();
+    bool Modified() const { return m_modified; }
+
+    // Order: field names separated by ";" (case-insensitive); empty for insertion order.
+    void setIndexFieldNames(const QString &names);
+    QString IndexFieldNames() const { return m_indexFieldNames; }
+
+    // Filter: an expression in the SQL dialect's where syntax, applied while Filtered is
+    // true, together with the OnFilterRecord callback when that is set.
+    void setFilter(const QString &expression);
+    QString Filter() const { return m_filter; }
+    void setFiltered(bool on);
+    bool Filtered() const { return m_filtered; }
+
+    // Events. BeforePost sees the buffer (fields read and write it) and may return an
+    // error to refuse the post. OnFilterRecord sees each candidate row as the current
+    // row and says whether it passes. OnCalcFields assigns calculated fields of the row
+    // being read (setValue works on them there).
+    std::function<Status(TDataSet &)> BeforePost;
+    std::function<void(TDataSet &)> OnNewRecord;
+    std::function<bool(TDataSet &)> OnFilterRecord;
+    std::function<void(TDataSet &)> OnCalcFields;
+
+    // Reads the whole table again (after SQL changed it behind the dataset's back, or
+    // after the filter callback's inputs changed). Keeps the current row where it can.
+    void Refresh();
+
+    // Value at a visible row and field without moving the current row (for grids).
+    QVariant valueAt(int recNo, int fieldIndex);
+
+    // Sets a value into the current row directly (no edit state), e.g. for copying; text is cut.
+    // Used by code that owns the table; windows go through Edit/Post.
+    Status setRowValue(int fieldIndex, const QVariant &value);
+
+    // Called by MemoryDatabase when an SQL statement changed the table.
+    void tableChangedExternally();
+
+Q_SIGNALS:
+    // Rows, order or filter changed: grids reset.
+    void dataChanged();
+    // The set of fields changed (Recreate/Close/CreateDataSet).
+    void structureChanged();
+    // The current row moved.
+    void scrolled();
+    // Browse/Edit/Insert changed.
+    void stateChanged();
+
+private:
+    friend class TField;
+    QVariant fieldValue(int index);
+    bool setFieldValue(int index, const QVariant &value);
+
+    MemoryDatabase &m_mdb;
+    QString m_name;
+    FieldDefs m_fields;
+    DataSetState m_state = DataSetState::Inactive;
+    QString m_indexFieldNames;
+    QString m_filter;
+    bool m_filtered = false;
+    bool m_modified = false;
+
+    // Visible rows (rowids in order) and the current position; rebuilt lazily.
+    std::vector<qint64> m_rows;
+    bool m_rowsStale = true;
+    int m_pos = -1;
+    // Values of the current row (stored and calculated), and the edit buffer.
+    QVariantList m_current;
+    qint64 m_currentRowId = -1;
+    QVariantList m_buffer;
+};
+
+} // namespace tessarin

@@ -1,0 +1,18 @@
+// Encoding of a table inside its archive member: one SQLite database image
+// (sqlite3_serialize) holding that one table under its own name, with declared column
+// types that keep each field's kind and size and the auto-increment counter in
+// sqlite_sequence. Anyone can read a member with `unzip -P` and `sqlite3`.
+#pragma once
+
+#include "storage/DataSet.h"
+
+namespace tessarin::MemberCodec {
+
+// Encodes the dataset's fields and every row (calculated fields are not stored).
+Status encode(TDataSet &table, QByteArray *out);
+
+// Replaces the dataset's structure and rows with the member's; on error the dataset keeps
+// what it had.
+Status decode(const QByteArray &bytes, TDataSet &table);
+
+} // namespace tessarin::MemberCodec

@@ -1,0 +1,57 @@
+// The one in-memory SQLite connection that holds every open table of a data module, and the
+// registry of the datasets living in it. Tables are SQLite tables named after their dataset
+// ("Task", "User", "AddrBook"); a query's result is a table named after the query.
+#pragma once
+
+#include "storage/Status.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+
+namespace tessarin {
+
+class TDataSet;
+
+class MemoryDatabase
+{
+public:
+    MemoryDatabase();
+    ~MemoryDatabase();
+    MemoryDatabase(const MemoryDatabase &) = delete;
+    MemoryDatabase &operator=(const MemoryDatabase &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs one or more statements that return no rows. Values go only through `params`
+    // (bound in order to "?" placeholders), never into the text.
+    Status exec(const QString &sql, const QVariantList &params = {});
+
+    // Quotes a text as an SQL string literal ('O''Brien').
+    static QString quote(const QString &text);
+    // Quotes a name as an SQL identifier ("Group").
+    static QString quoteName(const QString &name);
+
+    // The dataset whose SQLite table is `table` (case-insensitive), or null.
+    TDataSet *dataSet(const QString &table) const;
+
+    // Called by datasets as they come and go; the registry lets a change made by an SQL
+    // statement reach the dataset over the changed table.
+    void registerDataSet(TDataSet *ds);
+    void unregisterDataSet(TDataSet *ds);
+
+    // Tells the datasets of the tables that statements changed since the last call to
+    // refresh themselves (rows, counts, grids). Query objects call it after ExecSql.
+    void notifyChangedTables();
+
+private:
+    static void updateHook(void *self, int op, const char *dbName, const char *table, long long rowid);
+
+    sqlite3 *m_db = nullptr;
+    QHash<QString, TDataSet *> m_dataSets; // key: lower-case table name
+    QSet<QString> m_changed;               // lower-case names changed since the last notify
+};
+
+} // namespace tessarin

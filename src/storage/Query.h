@@ -1,0 +1,35 @@
+// TQuery: an SQL query object over the in-memory tables. A statement can name only the
+// tables bound to the query (Tables, by the names used in statements). ExecSql runs an
+// insert, update or delete; OpenSql runs a select whose rows are then read through the
+// query as a read-only dataset. The result is kept as an SQLite table named after the
+// query, so that another query may name it ("select relate,nn from TmpQry").
+#pragma once
+
+#include "storage/DataSet.h"
+
+#include <QStringList>
+
+namespace tessarin {
+
+class TQuery : public TDataSet
+{
+    Q_OBJECT
+public:
+    TQuery(MemoryDatabase &mdb, const QString &name, const QStringList &tables, QObject *parent = nullptr);
+
+    // Names the query may use in statements (datasets of the same MemoryDatabase).
+    QStringList Tables;
+
+    Status ExecSql(const QString &statement);
+    Status OpenSql(const QString &statement);
+    QString SQL() const { return m_sql; }
+
+private:
+    QString m_sql;
+};
+
+// The system's calling forms.
+inline Status ExecSql(TQuery &query, const QString &statement) { return query.ExecSql(statement); }
+inline Status OpenSql(TQuery &query, const QString &statement) { return query.OpenSql(statement); }
+
+} // namespace tessarin

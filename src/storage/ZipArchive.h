@@ -1,0 +1,37 @@
+// A password-protected ZIP archive as the store uses it: members without folders, names
+// compared without regard to case, deflate at level 1, traditional PKWARE encryption.
+// Writing replaces one member (or adds it) and keeps all others; the archive is written to
+// a temporary file and renamed over the old one, so a failed or interrupted write leaves
+// the old archive whole. Callers hold the archive lock.
+#pragma once
+
+#include "storage/Status.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace tessarin::ZipArchive {
+
+// Reads member `name`. An absent archive or member gives empty bytes and an ok status; a
+// member that cannot be read (wrong password, damage) gives an error.
+Status readMember(const QString &archive, const QString &name, const QString &password, QByteArray *out);
+
+// Adds or replaces members; an empty or blank name writes nothing.
+Status writeMembers(const QString &archive, const QList<QPair<QString, QByteArray>> &members,
+                    const QString &password);
+inline Status writeMember(const QString &archive, const QString &name, const QByteArray &bytes,
+                          const QString &password)
+{
+    return writeMembers(archive, {{name, bytes}}, password);
+}
+
+// Names of the members (empty list for an absent archive).
+Status listMembers(const QString &archive, QStringList *names);
+
+// Removes a member; an absent member is not an error.
+Status deleteMember(const QString &archive, const QString &name);
+
+} // namespace tessarin::ZipArchive
