@@ -3,13 +3,15 @@
 // dataset's rows or structure change. It reads through the dataset; it copies nothing.
 #pragma once
 
+#include "storage/DataSet.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
 
 namespace tessarin {
 
-class TDataSet;
+
 
 class TableModel : public QAbstractTableModel
 {
