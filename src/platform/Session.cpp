@@ -1,0 +1,11 @@
+#include "platform/Session.h"
+
+namespace tessarin {
+
+Session &session()
+{
+    static Session s;
+    return s;
+}
+
+} // namespace tessarin
