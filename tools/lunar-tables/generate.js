@@ -70,8 +70,7 @@ function solarTermRow(year) {
     const row = [];
     for (let month = 1; month <= 12; ++month) {
         const days = [];
-        const monthDays = Solar.fromYmd(year, month, 1).getLunar().getSolar().getYear() === year
-            ? new Date(Date.UTC(year, month, 0)).getUTCDate() : 0;
+        const monthDays = new Date(Date.UTC(year, month, 0)).getUTCDate();
         for (let day = 1; day <= monthDays; ++day) {
             const name = Solar.fromYmd(year, month, day).getLunar().getJieQi();
             if (name) {
