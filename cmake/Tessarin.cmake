@@ -11,10 +11,14 @@ function(tessarin_add_test)
   else()
     set(label engine)
   endif()
+  # Each test program gets its own lock folder, so that a test holding the machine-wide
+  # archive lock never stalls another test running in parallel.
+  set(run_dir ${CMAKE_BINARY_DIR}/test-run/${T_NAME})
+  file(MAKE_DIRECTORY ${run_dir})
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS ${label}
     TIMEOUT 600
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Shanghai;LC_ALL=C.UTF-8;TESSARIN_STAGE_DIR=${TESSARIN_STAGE_DIR};TESSARIN_TOOL=$<TARGET_FILE:tessarin-tool>")
+    ENVIRONMENT "XDG_RUNTIME_DIR=${run_dir};QT_QPA_PLATFORM=offscreen;TZ=Asia/Shanghai;LC_ALL=C.UTF-8;TESSARIN_STAGE_DIR=${TESSARIN_STAGE_DIR};TESSARIN_TOOL=$<TARGET_FILE:tessarin-tool>")
 endfunction()
 
 # tessarin_add_library(<folder-name> SOURCES <files...> PUBLIC_LIBS <...> PRIVATE_LIBS <...>)

@@ -31,9 +31,10 @@ void SetUserStr(const QString &key, const QString &value);
 QString GetSysStr(const QString &key, const QString &defaultValue);
 void SetSysStr(const QString &key, const QString &value);
 
-// The error of the last settings call that failed (its write did not reach the disk), or
-// an ok status. The functions above keep the system's calling forms; callers that must
-// know whether a write landed ask here.
+// The outcome of the last settings call: an error when it failed (its look-up failed, or
+// its write did not reach the disk; the value then stays in memory), else ok. The
+// functions above keep the system's calling forms; callers that must know whether a
+// write landed ask here.
 Status lastSettingsStatus();
 
 } // namespace tessarin
