@@ -20,7 +20,11 @@ public:
     // Names the query may use in statements (datasets of the same MemoryDatabase).
     QStringList Tables;
 
+    // Runs an insert, update or delete, then lets the datasets of the changed tables refresh.
     Status ExecSql(const QString &statement);
+    // Runs a select and makes its rows this dataset's rows, with fields named after the
+    // result's columns (aliases included); a post to them is refused. On error the query
+    // is closed. Errors name the statement.
     Status OpenSql(const QString &statement);
     QString SQL() const { return m_sql; }
 
