@@ -1,0 +1,100 @@
+#include "ui/LanguageChoice.h"
+
+#include "platform/LangFile.h"
+#include "platform/Session.h"
+#include "storage/Settings.h"
+#include "storage/datamod.h"
+#include "ui/Messages.h"
+#include "ui/Translate.h"
+
+#include <QApplication>
+#include <QMdiArea>
+
+namespace tessarin {
+
+namespace {
+
+MainWindowLanguageHooks &hooks()
+{
+    static MainWindowLanguageHooks instance;
+    return instance;
+}
+
+void closeToolWindows()
+{
+    if (hooks().closeToolWindows) {
+        hooks().closeToolWindows();
+        return;
+    }
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (QMdiArea *area : top->findChildren<QMdiArea *>())
+            area->closeAllSubWindows();
+}
+
+// Keeps the first error of a sequence of table operations.
+struct FirstError {
+    Status status;
+    void operator()(const Status &s)
+    {
+        if (status.ok() && !s.ok())
+            status = s;
+    }
+};
+
+Status switchLanguageTables(Tdm &d)
+{
+    FirstError result;
+    result(d.UAddrFld.CloseTable());
+    result(d.AddrFld.CloseTable());
+    result(d.IoItem.CloseTable());
+    d.setLanguageMembers(session().isChinese());
+    result(d.AddrFld.OpenTable());
+    const Status userFields = d.UAddrFld.OpenTable();
+    result(userFields);
+    if (userFields.ok() && !d.UAddrFld.loadFailed() && d.UAddrFld.IsEmpty()) {
+        // The user's first use of this language: the reference definitions become theirs.
+        result(d.UAddrFld.CloseTable());
+        TGnDb *ownDb = d.AddrFld.Database;
+        const QString ownMember = d.AddrFld.FileName;
+        d.AddrFld.Database = &d.UserDB;
+        d.AddrFld.FileName = d.UAddrFld.FileName;
+        result(d.AddrFld.SaveTable());
+        d.AddrFld.Database = ownDb;
+        d.AddrFld.FileName = ownMember;
+        result(d.UAddrFld.OpenTable());
+    }
+    return result.status;
+}
+
+} // namespace
+
+void setMainWindowLanguageHooks(MainWindowLanguageHooks newHooks)
+{
+    hooks() = std::move(newHooks);
+}
+
+void ApplyLanguageChoice(const QString &name)
+{
+    session().LangName = name;
+    SetSysStr(QStringLiteral("language"), name);
+    closeToolWindows();
+    ApplyLanguageToAllForms();
+}
+
+void ApplyLanguageToAllForms()
+{
+    FirstError result;
+    if (hasDm() && dm().AddrFld.Active())
+        result(dm().AddrFld.CloseTable());
+    OpenLangFile(session().LangName + QStringLiteral(".ini"));
+    TranslateForms(openForms());
+    if (hasDm() && !session().CurUserName.isEmpty())
+        result(switchLanguageTables(dm()));
+    if (!result.status.ok())
+        ShowMsg(result.status.message());
+    if (hooks().refresh)
+        hooks().refresh();
+    QApplication::setApplicationDisplayName(GetLangStr(QStringLiteral("SoftName")));
+}
+
+} // namespace tessarin

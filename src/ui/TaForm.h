@@ -1,0 +1,20 @@
+// TaForm: the base of every dialog window. It takes the texts of the active language when
+// it is first shown, unless ApplyLanguage already ran on it (dialogs that set texts of
+// their own after translating call ApplyLanguage themselves before doing so).
+#pragma once
+
+#include <QDialog>
+
+namespace tessarin {
+
+class TaForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TaForm(QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+} // namespace tessarin
