@@ -1,1 +1,965 @@
 #include "storage/DataSet.h"
+
+#include "storage/FieldValue.h"
+#include "storage/MemoryDatabase.h"
+#include "storage/SqlDialect.h"
+#include "storage/SqliteValue.h"
+
+#include <QLoggingCategory>
+#include <QSet>
+#include <algorithm>
+#include <map>
+#include <sqlite3.h>
+
+namespace tessarin {
+
+Q_LOGGING_CATEGORY(lcDataSet, "tessarin.storage.dataset")
+
+namespace {
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Resets a cached statement when its use ends, so that it holds no read on the table.
+class StatementUse
+{
+public:
+    explicit StatementUse(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+    ~StatementUse()
+    {
+        if (m_stmt) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
+    }
+    StatementUse(const StatementUse &) = delete;
+    StatementUse &operator=(const StatementUse &) = delete;
+
+private:
+    sqlite3_stmt *m_stmt;
+};
+
+Status sqliteError(sqlite3 *db, const QString &what)
+{
+    return Status::error(what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+Statement prepare(sqlite3 *db, const QString &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v3(db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+        SQLITE_OK)
+        qCWarning(lcDataSet) << "cannot prepare" << sql << sqlite3_errmsg(db);
+    return Statement(stmt);
+}
+
+// Row cache size: several screens of a grid, small against a large table.
+constexpr qsizetype kRowCacheLimit = 4096;
+
+// Text order as SQLite's NOCASE collation gives it: UTF-8 bytes with ASCII letters folded.
+int compareNoCase(const QString &a, const QString &b)
+{
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    const qsizetype n = std::min(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto cx = uchar(x[i] >= 'A' && x[i] <= 'Z' ? x[i] + 32 : x[i]);
+        const auto cy = uchar(y[i] >= 'A' && y[i] <= 'Z' ? y[i] + 32 : y[i]);
+        if (cx != cy)
+            return cx < cy ? -1 : 1;
+    }
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
+// The order SQLite gives the stored forms of two typed values of one field (NULL first).
+int compareValues(const FieldDef &def, const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (def.isText())
+        return compareNoCase(a.toString(), b.toString());
+    if (def.kind == FieldKind::Picture) {
+        const QByteArray x = a.toByteArray();
+        const QByteArray y = b.toByteArray();
+        return x == y ? 0 : (x < y ? -1 : 1);
+    }
+    if (def.kind == FieldKind::Int64) {
+        const qint64 x = a.toLongLong();
+        const qint64 y = b.toLongLong();
+        return x == y ? 0 : (x < y ? -1 : 1);
+    }
+    const double x = fieldValueNumber(a);
+    const double y = fieldValueNumber(b);
+    return x == y ? 0 : (x < y ? -1 : 1);
+}
+
+const FieldDef &noField()
+{
+    static const FieldDef none;
+    return none;
+}
+
+} // namespace
+
+struct TDataSet::Statements {
+    Statement selectRow;
+    Statement insertRow;
+    Statement updateRow;
+    Statement deleteRow;
+    Statement filterRow;
+    std::map<int, Statement> setColumn;
+
+    // The cached statement in `slot`, prepared from makeSql() on first use.
+    template <typename MakeSql> static sqlite3_stmt *get(Statement &slot, sqlite3 *db, MakeSql makeSql)
+    {
+        if (!slot)
+            slot = prepare(db, makeSql());
+        return slot.get();
+    }
+};
+
+TDataSet::Statements &TDataSet::statements()
+{
+    if (!m_statements)
+        m_statements = std::make_unique<Statements>();
+    return *m_statements;
+}
+
+// ---- TField ----------------------------------------------------------------------------
+
+const FieldDef &TField::def() const
+{
+    if (!isValid() || m_index >= m_ds->Fields().size())
+        return noField();
+    return m_ds->Fields().at(m_index);
+}
+
+QString TField::FieldName() const
+{
+    return def().name;
+}
+QVariant TField::Value() const
+{
+    return isValid() ? m_ds->fieldValue(m_index) : QVariant();
+}
+bool TField::IsNull() const
+{
+    return Value().isNull();
+}
+QString TField::AsString() const
+{
+    return fieldValueText(Value());
+}
+int TField::AsInteger() const
+{
+    return int(AsLargeInt());
+}
+qint64 TField::AsLargeInt() const
+{
+    const QVariant v = Value();
+    return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ? v.toLongLong()
+                                                                             : qint64(fieldValueNumber(v));
+}
+double TField::AsFloat() const
+{
+    return fieldValueNumber(Value());
+}
+bool TField::AsBoolean() const
+{
+    return Value().toBool();
+}
+QDate TField::AsDate() const
+{
+    return fieldValueDateTime(Value()).date();
+}
+QDateTime TField::AsDateTime() const
+{
+    return fieldValueDateTime(Value());
+}
+QByteArray TField::AsBytes() const
+{
+    const QVariant v = Value();
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : AsString().toUtf8();
+}
+bool TField::setValue(const QVariant &value) const
+{
+    return isValid() && m_ds->setFieldValue(m_index, value);
+}
+
+// ---- TDataSet: life and structure ------------------------------------------------------
+
+TDataSet::TDataSet(MemoryDatabase &mdb, const QString &name, QObject *parent)
+    : QObject(parent), m_mdb(mdb), m_name(name)
+{
+    m_mdb.registerDataSet(this);
+}
+
+TDataSet::~TDataSet()
+{
+    // Grids must not hear about a dataset that is half gone.
+    blockSignals(true);
+    Close();
+    m_mdb.unregisterDataSet(this);
+}
+
+Status TDataSet::CreateDataSet()
+{
+    return Recreate(FieldDefinitions, {});
+}
+
+Status TDataSet::Recreate(const FieldDefs &defs, const std::function<Status()> &fill)
+{
+    FieldDefs fields;
+    QSet<QString> names;
+    int autoIncs = 0;
+    for (const FieldDef &def : defs) {
+        if (!def.calculated) {
+            fields.append(def);
+            names.insert(def.name.toLower());
+            autoIncs += def.kind == FieldKind::AutoInc ? 1 : 0;
+        }
+    }
+    if (fields.isEmpty())
+        return Status::error(QStringLiteral("table %1 has no field definitions").arg(m_name));
+    if (autoIncs > 1)
+        return Status::error(QStringLiteral("table %1 has more than one AutoInc field").arg(m_name));
+    for (const FieldDefs *source : std::initializer_list<const FieldDefs *>{&defs, &FieldDefinitions}) {
+        for (const FieldDef &def : *source) {
+            if (def.calculated && !names.contains(def.name.toLower())) {
+                fields.append(def);
+                names.insert(def.name.toLower());
+            }
+        }
+    }
+
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        Cancel();
+    m_statements.reset();
+    MemoryDatabase::Unrecorded quiet(m_mdb);
+    sqlite3 *db = m_mdb.handle();
+    const QString table = MemoryDatabase::quoteName(m_name);
+    // The old table waits under another name until the new one is filled, so that a
+    // failed load leaves the rows that were readable before.
+    const QString keep = MemoryDatabase::quoteName(m_name + QStringLiteral("~before"));
+    bool kept = false;
+    {
+        Statement exists =
+            prepare(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? "
+                                       "COLLATE NOCASE"));
+        bindValue(exists.get(), 1, m_name);
+        kept = sqlite3_step(exists.get()) == SQLITE_ROW;
+    }
+    if (kept) {
+        if (Status s = m_mdb.exec(
+                QStringLiteral("DROP TABLE IF EXISTS %1; ALTER TABLE %2 RENAME TO %1").arg(keep, table));
+            !s)
+            return s;
+    }
+    const auto restore = [&] {
+        m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+        if (kept)
+            m_mdb.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(keep, table));
+    };
+
+    QStringList columns;
+    for (const FieldDef &def : std::as_const(fields)) {
+        if (!def.calculated)
+            columns.append(MemoryDatabase::quoteName(def.name) + QLatin1Char(' ') + declaredType(def));
+    }
+    Status s =
+        m_mdb.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))));
+    if (s && fill)
+        s = fill();
+    if (!s) {
+        restore();
+        return s;
+    }
+    if (kept)
+        m_mdb.exec(QStringLiteral("DROP TABLE %1").arg(keep));
+    activate(fields);
+    return {};
+}
+
+void TDataSet::Close()
+{
+    if (m_state == DataSetState::Inactive)
+        return;
+    m_statements.reset();
+    {
+        MemoryDatabase::Unrecorded quiet(m_mdb);
+        m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(MemoryDatabase::quoteName(m_name)));
+    }
+    deactivate();
+}
+
+void TDataSet::activate(const FieldDefs &fields)
+{
+    m_fields = fields;
+    m_storedCount =
+        int(std::count_if(fields.begin(), fields.end(), [](const FieldDef &d) { return !d.calculated; }));
+    m_fieldIndex.clear();
+    for (int i = int(m_fields.size()) - 1; i >= 0; --i) {
+        m_fieldIndex.insert(m_fields.at(i).name.toLower(), i);
+        m_fieldIndex.insert(m_fields.at(i).name, i);
+    }
+    m_rowid.clear();
+    for (const char *alias : {"rowid", "_rowid_", "oid"}) {
+        if (!m_fieldIndex.contains(QLatin1String(alias))) {
+            m_rowid = QLatin1String(alias);
+            break;
+        }
+    }
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    m_buffer.clear();
+    m_currentRowId = -1;
+    m_pos = -1;
+    resolveOrder();
+    refilter();
+    Q_EMIT structureChanged();
+    Q_EMIT stateChanged();
+}
+
+void TDataSet::deactivate()
+{
+    m_statements.reset();
+    m_fields.clear();
+    m_storedCount = 0;
+    m_fieldIndex.clear();
+    m_orderFields.clear();
+    m_filterSql.clear();
+    m_rows.clear();
+    m_rowCache.clear();
+    m_current.clear();
+    m_buffer.clear();
+    m_currentRowId = -1;
+    m_pos = -1;
+    m_bof = m_eof = true;
+    m_modified = false;
+    m_state = DataSetState::Inactive;
+    Q_EMIT structureChanged();
+    Q_EMIT stateChanged();
+}
+
+QString TDataSet::storedColumns() const
+{
+    QStringList names;
+    for (int i = 0; i < m_storedCount; ++i)
+        names.append(MemoryDatabase::quoteName(m_fields.at(i).name));
+    return names.join(QLatin1Char(','));
+}
+
+int TDataSet::FieldIndex(const QString &name) const
+{
+    // Callers mostly spell names as declared; folding the case only when they do not is faster.
+    if (const auto it = m_fieldIndex.constFind(name); it != m_fieldIndex.constEnd())
+        return *it;
+    return m_fieldIndex.value(name.toLower(), -1);
+}
+
+TField TDataSet::FieldByName(const QString &name)
+{
+    return TField(this, FieldIndex(name));
+}
+
+// ---- Rows: reading, order and filter ---------------------------------------------------
+
+QVariantList TDataSet::readRow(qint64 rowid)
+{
+    if (const auto it = m_rowCache.constFind(rowid); it != m_rowCache.constEnd())
+        return *it;
+    sqlite3_stmt *stmt = Statements::get(statements().selectRow, m_mdb.handle(), [&] {
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+            .arg(storedColumns(), MemoryDatabase::quoteName(m_name), m_rowid);
+    });
+    QVariantList row(m_fields.size());
+    if (stmt) {
+        StatementUse use(stmt);
+        sqlite3_bind_int64(stmt, 1, rowid);
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int i = 0; i < m_storedCount; ++i)
+                row[i] = fieldValueFromStored(m_fields.at(i), columnValue(stmt, i));
+        }
+    }
+    calculate(row);
+    if (m_rowCache.size() >= kRowCacheLimit)
+        m_rowCache.clear();
+    m_rowCache.insert(rowid, row);
+    return row;
+}
+
+void TDataSet::calculate(QVariantList &row)
+{
+    if (!OnCalcFields || m_storedCount == m_fields.size())
+        return;
+    QVariantList *const view = std::exchange(m_view, &row);
+    const bool calculating = std::exchange(m_calculating, true);
+    OnCalcFields(*this);
+    m_calculating = calculating;
+    m_view = view;
+}
+
+QVariantList &TDataSet::activeRow()
+{
+    if (m_view)
+        return *m_view;
+    return m_state == DataSetState::Edit || m_state == DataSetState::Insert ? m_buffer : m_current;
+}
+
+// Applies the filter anew; the visible rows start again from the first, as in a grid, while
+// an edit in progress stays with its row.
+void TDataSet::refilter()
+{
+    if (m_state != DataSetState::Edit) {
+        m_currentRowId = -1;
+        m_pos = 0;
+    }
+    m_filterSql.clear();
+    m_statements.reset();
+    if (m_filtered && !m_filter.trimmed().isEmpty() && m_state != DataSetState::Inactive) {
+        const Status s =
+            SqlDialect::translateExpression(m_filter, m_fields.first(m_storedCount), &m_filterSql);
+        if (!s) {
+            // A filter that cannot be read filters nothing rather than hiding every row.
+            qCWarning(lcDataSet) << "filter of" << m_name << "ignored:" << s.message();
+            m_filterSql.clear();
+        }
+    }
+    rebuildRows();
+}
+
+void TDataSet::rebuildRows()
+{
+    m_rowCache.clear();
+    m_rows.clear();
+    if (m_state == DataSetState::Inactive)
+        return;
+    const bool callback = m_filtered && OnFilterRecord;
+    QString sql = QStringLiteral("SELECT %1").arg(m_rowid);
+    if (callback)
+        sql += QLatin1Char(',') + storedColumns();
+    sql += QStringLiteral(" FROM ") + MemoryDatabase::quoteName(m_name);
+    if (!m_filterSql.isEmpty())
+        sql += QStringLiteral(" WHERE (%1)").arg(m_filterSql);
+    sql += QStringLiteral(" ORDER BY ");
+    for (int index : std::as_const(m_orderFields)) {
+        const FieldDef &def = m_fields.at(index);
+        sql += MemoryDatabase::quoteName(def.name) +
+               (def.isText() ? QStringLiteral(" COLLATE NOCASE,") : QStringLiteral(","));
+    }
+    sql += m_rowid;
+
+    Statement stmt = prepare(m_mdb.handle(), sql);
+    std::vector<qint64> rows;
+    QVariantList row(m_fields.size());
+    while (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        const qint64 rowid = sqlite3_column_int64(stmt.get(), 0);
+        if (callback) {
+            for (int i = 0; i < m_storedCount; ++i)
+                row[i] = fieldValueFromStored(m_fields.at(i), columnValue(stmt.get(), i + 1));
+            calculate(row);
+            QVariantList *const view = std::exchange(m_view, &row);
+            const bool passes = OnFilterRecord(*this);
+            m_view = view;
+            if (!passes)
+                continue;
+        }
+        rows.push_back(rowid);
+    }
+    m_rows = std::move(rows);
+
+    // Keep the current row when it is still visible, else the row now at its place. A row
+    // being edited stays the one a post writes to, even when it is no longer visible.
+    m_bof = m_eof = m_rows.empty();
+    if (m_state == DataSetState::Edit) {
+        m_pos = m_rows.empty() ? -1 : positionOf(m_currentRowId, std::min(m_pos, int(m_rows.size()) - 1));
+        m_current = readRow(m_currentRowId);
+    } else {
+        setCurrent(positionOf(m_currentRowId, m_pos));
+    }
+    Q_EMIT dataChanged();
+}
+
+bool TDataSet::passesFilter(qint64 rowid)
+{
+    if (!m_filterSql.isEmpty()) {
+        sqlite3_stmt *stmt = Statements::get(statements().filterRow, m_mdb.handle(), [&] {
+            return QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND (%3)")
+                .arg(MemoryDatabase::quoteName(m_name), m_rowid, m_filterSql);
+        });
+        if (!stmt)
+            return true;
+        StatementUse use(stmt);
+        sqlite3_bind_int64(stmt, 1, rowid);
+        if (sqlite3_step(stmt) != SQLITE_ROW)
+            return false;
+    }
+    if (m_filtered && OnFilterRecord) {
+        QVariantList row = readRow(rowid);
+        QVariantList *const view = std::exchange(m_view, &row);
+        const bool passes = OnFilterRecord(*this);
+        m_view = view;
+        return passes;
+    }
+    return true;
+}
+
+int TDataSet::compareRows(const QVariantList &a, qint64 aId, const QVariantList &b, qint64 bId) const
+{
+    for (int index : m_orderFields) {
+        if (const int c = compareValues(m_fields.at(index), a.at(index), b.at(index)))
+            return c;
+    }
+    return aId == bId ? 0 : (aId < bId ? -1 : 1);
+}
+
+// Puts a row that was just written where order and filter want it, without reading the
+// whole table again; returns its position, or -1 when the filter hides it.
+int TDataSet::placeRow(qint64 rowid, bool isNew)
+{
+    if (!isNew) {
+        if (const auto it = std::find(m_rows.begin(), m_rows.end(), rowid); it != m_rows.end())
+            m_rows.erase(it);
+    }
+    if (!passesFilter(rowid))
+        return -1;
+    const QVariantList row = m_orderFields.isEmpty() ? QVariantList() : readRow(rowid);
+    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), rowid, [&](qint64 other, qint64 id) {
+        return m_orderFields.isEmpty() ? other < id : compareRows(readRow(other), other, row, id) < 0;
+    });
+    const auto placed = m_rows.insert(it, rowid);
+    return int(placed - m_rows.begin());
+}
+
+void TDataSet::setIndexFieldNames(const QString &names)
+{
+    m_indexFieldNames = names;
+    if (m_state == DataSetState::Inactive)
+        return;
+    resolveOrder();
+    rebuildRows();
+}
+
+void TDataSet::resolveOrder()
+{
+    m_orderFields.clear();
+    for (const QString &name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int index = FieldIndex(name.trimmed());
+        if (index < 0 || m_fields.at(index).calculated)
+            qCWarning(lcDataSet) << "index field" << name << "of" << m_name << "is not a stored field";
+        else
+            m_orderFields.append(index);
+    }
+}
+
+void TDataSet::setFilter(const QString &expression)
+{
+    m_filter = expression;
+    refilter();
+}
+
+void TDataSet::setFiltered(bool on)
+{
+    m_filtered = on;
+    refilter();
+}
+
+void TDataSet::Refresh()
+{
+    rebuildRows();
+}
+
+void TDataSet::tableChangedExternally()
+{
+    Refresh();
+}
+
+// ---- Navigation ------------------------------------------------------------------------
+
+int TDataSet::positionOf(qint64 rowid, int fallback) const
+{
+    const auto it = std::find(m_rows.begin(), m_rows.end(), rowid);
+    return it != m_rows.end() ? int(it - m_rows.begin()) : fallback;
+}
+
+// Makes the visible row at `pos` current; positions beyond either end mean the end.
+void TDataSet::setCurrent(int pos)
+{
+    const qint64 before = m_currentRowId;
+    m_pos = m_rows.empty() ? -1 : std::clamp(pos, 0, int(m_rows.size()) - 1);
+    m_currentRowId = m_pos >= 0 ? m_rows[size_t(m_pos)] : -1;
+    m_current = m_pos >= 0 ? readRow(m_currentRowId) : QVariantList(m_fields.size());
+    if (before != m_currentRowId)
+        Q_EMIT scrolled();
+}
+
+// Moving leaves an edit first, as a grid does: posted when modified, dropped otherwise.
+bool TDataSet::leaveEdit()
+{
+    if (m_state == DataSetState::Inactive)
+        return false;
+    const Status s = FinishEdit();
+    if (!s)
+        qCWarning(lcDataSet) << "cannot leave the edit of" << m_name << ":" << s.message();
+    return s.ok();
+}
+
+int TDataSet::RecordCount()
+{
+    return int(m_rows.size());
+}
+int TDataSet::RecNo()
+{
+    return m_pos;
+}
+bool TDataSet::Eof()
+{
+    return m_eof || m_rows.empty();
+}
+bool TDataSet::Bof()
+{
+    return m_bof || m_rows.empty();
+}
+
+void TDataSet::First()
+{
+    if (!leaveEdit())
+        return;
+    setCurrent(0);
+    m_bof = true;
+    m_eof = m_rows.empty();
+}
+
+void TDataSet::Last()
+{
+    if (!leaveEdit())
+        return;
+    setCurrent(int(m_rows.size()) - 1);
+    m_eof = true;
+    m_bof = m_rows.empty();
+}
+
+void TDataSet::Next()
+{
+    if (!leaveEdit())
+        return;
+    if (m_pos + 1 < int(m_rows.size())) {
+        setCurrent(m_pos + 1);
+        m_bof = m_eof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void TDataSet::Prior()
+{
+    if (!leaveEdit())
+        return;
+    if (m_pos > 0) {
+        setCurrent(m_pos - 1);
+        m_bof = m_eof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+void TDataSet::MoveTo(int recNo)
+{
+    if (!leaveEdit())
+        return;
+    setCurrent(recNo);
+    m_bof = m_eof = m_rows.empty();
+}
+
+bool TDataSet::Locate(const QString &fieldName, const QVariant &value, bool caseInsensitive)
+{
+    return Locate(QStringList{fieldName}, QVariantList{value}, caseInsensitive);
+}
+
+bool TDataSet::Locate(const QStringList &fieldNames, const QVariantList &values, bool caseInsensitive)
+{
+    const QStringList names = fieldNames.join(QLatin1Char(';')).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (names.isEmpty() || names.size() != values.size() || !leaveEdit())
+        return false;
+
+    QStringList conditions;
+    QVariantList params;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const int index = FieldIndex(names.at(i).trimmed());
+        if (index < 0 || m_fields.at(index).calculated)
+            return false;
+        const FieldDef &def = m_fields.at(index);
+        // A text is matched whole, not cut to the field as a stored value would be.
+        const auto typed = def.isText() ? std::optional(QVariant(fieldValueText(values.at(i))))
+                                        : typedFieldValue(def, values.at(i));
+        if (!typed)
+            return false;
+        const QString column = MemoryDatabase::quoteName(def.name);
+        if (typed->isNull() || (def.isText() && typed->toString().isEmpty())) {
+            conditions.append(def.isText() ? QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column)
+                                           : column + QStringLiteral(" IS NULL"));
+        } else {
+            conditions.append(column + (def.isText() && caseInsensitive
+                                            ? QStringLiteral(" = ? COLLATE unicode_nocase")
+                                            : QStringLiteral(" = ?")));
+            params.append(*typed);
+        }
+    }
+    Statement stmt = prepare(m_mdb.handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                                 .arg(m_rowid, MemoryDatabase::quoteName(m_name),
+                                                      conditions.join(QStringLiteral(" AND "))));
+    if (!stmt)
+        return false;
+    for (qsizetype i = 0; i < params.size(); ++i)
+        bindValue(stmt.get(), int(i + 1), params.at(i));
+    QSet<qint64> matches;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        matches.insert(sqlite3_column_int64(stmt.get(), 0));
+    if (matches.isEmpty())
+        return false;
+    for (size_t pos = 0; pos < m_rows.size(); ++pos) {
+        if (matches.contains(m_rows[pos])) {
+            setCurrent(int(pos));
+            m_bof = m_eof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant TDataSet::valueAt(int recNo, int fieldIndex)
+{
+    if (recNo < 0 || recNo >= int(m_rows.size()) || fieldIndex < 0 || fieldIndex >= m_fields.size())
+        return {};
+    const qint64 rowid = m_rows[size_t(recNo)];
+    if (m_state == DataSetState::Edit && rowid == m_currentRowId)
+        return m_buffer.at(fieldIndex);
+    return readRow(rowid).at(fieldIndex);
+}
+
+// ---- Fields ----------------------------------------------------------------------------
+
+QVariant TDataSet::fieldValue(int index)
+{
+    const QVariantList &row = activeRow();
+    return index >= 0 && index < row.size() ? row.at(index) : QVariant();
+}
+
+bool TDataSet::setFieldValue(int index, const QVariant &value)
+{
+    if (index < 0 || index >= m_fields.size())
+        return false;
+    const FieldDef &def = m_fields.at(index);
+    if (m_calculating) {
+        // Inside OnCalcFields only the calculated fields of the row being read change.
+        if (!def.calculated)
+            return false;
+    } else if (def.calculated || (m_state != DataSetState::Edit && m_state != DataSetState::Insert) ||
+               (def.kind == FieldKind::AutoInc && m_state != DataSetState::Insert)) {
+        return false;
+    }
+    const auto typed = typedFieldValue(def, value);
+    if (!typed)
+        return false;
+    QVariantList &row = activeRow();
+    row[index] = *typed;
+    if (!m_calculating) {
+        m_modified = true;
+        calculate(row);
+    }
+    return true;
+}
+
+Status TDataSet::setRowValue(int fieldIndex, const QVariant &value)
+{
+    if (m_state != DataSetState::Browse || m_currentRowId < 0)
+        return Status::error(QStringLiteral("table %1 has no current row to change").arg(m_name));
+    if (fieldIndex < 0 || fieldIndex >= m_storedCount || m_fields.at(fieldIndex).kind == FieldKind::AutoInc)
+        return Status::error(QStringLiteral("table %1 cannot set field %2").arg(m_name).arg(fieldIndex));
+    const FieldDef &def = m_fields.at(fieldIndex);
+    const auto typed = typedFieldValue(def, value);
+    if (!typed)
+        return Status::error(QStringLiteral("%1 cannot hold the value %2").arg(def.name, value.toString()));
+    sqlite3_stmt *stmt = Statements::get(statements().setColumn[fieldIndex], m_mdb.handle(), [&] {
+        return QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+            .arg(MemoryDatabase::quoteName(m_name), MemoryDatabase::quoteName(def.name), m_rowid);
+    });
+    if (!stmt)
+        return sqliteError(m_mdb.handle(), m_name);
+    {
+        MemoryDatabase::Unrecorded quiet(m_mdb);
+        StatementUse use(stmt);
+        bindValue(stmt, 1, *typed);
+        sqlite3_bind_int64(stmt, 2, m_currentRowId);
+        if (sqlite3_step(stmt) != SQLITE_DONE)
+            return sqliteError(m_mdb.handle(), QStringLiteral("cannot change %1").arg(m_name));
+    }
+    m_rowCache.remove(m_currentRowId);
+    const int pos = placeRow(m_currentRowId, false);
+    setCurrent(pos >= 0 ? pos : m_pos);
+    Q_EMIT dataChanged();
+    return {};
+}
+
+// ---- Editing ---------------------------------------------------------------------------
+
+Status TDataSet::Edit()
+{
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return {};
+    if (m_state == DataSetState::Inactive)
+        return Status::error(QStringLiteral("table %1 is not open").arg(m_name));
+    if (m_currentRowId < 0)
+        return Status::error(QStringLiteral("table %1 has no row to edit").arg(m_name));
+    m_buffer = m_current;
+    m_modified = false;
+    m_state = DataSetState::Edit;
+    Q_EMIT stateChanged();
+    return {};
+}
+
+Status TDataSet::Append()
+{
+    if (m_state == DataSetState::Inactive)
+        return Status::error(QStringLiteral("table %1 is not open").arg(m_name));
+    if (Status s = FinishEdit(); !s)
+        return s;
+    m_buffer = QVariantList(m_fields.size());
+    m_state = DataSetState::Insert;
+    if (OnNewRecord)
+        OnNewRecord(*this);
+    calculate(m_buffer);
+    // Defaults alone do not make a row worth keeping.
+    m_modified = false;
+    Q_EMIT stateChanged();
+    return {};
+}
+
+Status TDataSet::writeRow(qint64 *rowid)
+{
+    sqlite3 *db = m_mdb.handle();
+    const QString table = MemoryDatabase::quoteName(m_name);
+    const bool inserting = m_state == DataSetState::Insert;
+    sqlite3_stmt *stmt = nullptr;
+    if (inserting) {
+        stmt = Statements::get(statements().insertRow, db, [&] {
+            const QStringList marks(m_storedCount, QStringLiteral("?"));
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, storedColumns(), marks.join(u','));
+        });
+    } else {
+        stmt = Statements::get(statements().updateRow, db, [&] {
+            QStringList sets;
+            for (int i = 0; i < m_storedCount; ++i) {
+                if (m_fields.at(i).kind != FieldKind::AutoInc)
+                    sets.append(MemoryDatabase::quoteName(m_fields.at(i).name) + QStringLiteral(" = ?"));
+            }
+            return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(u','), m_rowid);
+        });
+    }
+    if (!stmt)
+        return sqliteError(db, QStringLiteral("cannot write to %1").arg(m_name));
+
+    MemoryDatabase::Unrecorded quiet(m_mdb);
+    StatementUse use(stmt);
+    int param = 0;
+    for (int i = 0; i < m_storedCount; ++i) {
+        if (inserting || m_fields.at(i).kind != FieldKind::AutoInc)
+            bindValue(stmt, ++param, m_buffer.at(i));
+    }
+    if (!inserting)
+        sqlite3_bind_int64(stmt, ++param, m_currentRowId);
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+        return sqliteError(db, QStringLiteral("cannot write to %1").arg(m_name));
+    if (!inserting && sqlite3_changes(db) == 0)
+        return Status::error(QStringLiteral("the row being edited in %1 no longer exists").arg(m_name));
+    *rowid = inserting ? sqlite3_last_insert_rowid(db) : m_currentRowId;
+    return {};
+}
+
+Status TDataSet::Post()
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return Status::error(QStringLiteral("table %1 is not being edited").arg(m_name));
+    if (BeforePost) {
+        if (Status s = BeforePost(*this); !s)
+            return s;
+    }
+    qint64 rowid = -1;
+    if (Status s = writeRow(&rowid); !s)
+        return s;
+
+    const bool inserting = m_state == DataSetState::Insert;
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    m_buffer.clear();
+    m_rowCache.remove(rowid);
+    const int oldPos = m_pos;
+    const int pos = placeRow(rowid, inserting);
+    if (pos >= 0)
+        setCurrent(pos);
+    else if (inserting) // a new row the filter hides leaves the current row as it was
+        setCurrent(positionOf(m_currentRowId, oldPos));
+    else
+        setCurrent(oldPos);
+    m_bof = m_eof = false;
+    Q_EMIT stateChanged();
+    Q_EMIT dataChanged();
+    return {};
+}
+
+void TDataSet::Cancel()
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    m_buffer.clear();
+    // The edited row may have gone meanwhile; the current row is then the one at its place.
+    if (m_pos < 0 || m_rows[size_t(m_pos)] != m_currentRowId)
+        setCurrent(positionOf(m_currentRowId, m_pos));
+    Q_EMIT stateChanged();
+}
+
+Status TDataSet::FinishEdit()
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return {};
+    if (m_modified)
+        return Post();
+    Cancel();
+    return {};
+}
+
+Status TDataSet::Delete()
+{
+    if (m_state == DataSetState::Insert) {
+        Cancel();
+        return {};
+    }
+    Cancel();
+    if (m_state == DataSetState::Inactive || m_currentRowId < 0)
+        return Status::error(QStringLiteral("table %1 has no row to delete").arg(m_name));
+    MemoryDatabase::Unrecorded quiet(m_mdb);
+    sqlite3 *db = m_mdb.handle();
+    sqlite3_stmt *stmt = Statements::get(statements().deleteRow, db, [&] {
+        return QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(MemoryDatabase::quoteName(m_name), m_rowid);
+    });
+    if (!stmt)
+        return sqliteError(db, QStringLiteral("cannot delete from %1").arg(m_name));
+    {
+        StatementUse use(stmt);
+        sqlite3_bind_int64(stmt, 1, m_currentRowId);
+        if (sqlite3_step(stmt) != SQLITE_DONE)
+            return sqliteError(db, QStringLiteral("cannot delete from %1").arg(m_name));
+    }
+    m_rowCache.remove(m_currentRowId);
+    m_rows.erase(m_rows.begin() + m_pos);
+    setCurrent(m_pos);
+    Q_EMIT dataChanged();
+    return {};
+}
+
+} // namespace tessarin

@@ -16,9 +16,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tessarin {
@@ -62,6 +64,8 @@ class TDataSet : public QObject
 {
     Q_OBJECT
 public:
+    // The dataset registers itself with `mdb`, which must outlive it; its SQLite table is
+    // dropped when it is destroyed.
     TDataSet(MemoryDatabase &mdb, const QString &name, QObject *parent = nullptr);
     ~TDataSet() override;
 
@@ -72,10 +76,13 @@ public:
     FieldDefs FieldDefinitions;
 
     // Creates the empty SQLite table from FieldDefinitions and activates the dataset.
-    // Fails (and stays inactive) when there are no field definitions.
+    // Fails (and stays inactive) when there are no stored field definitions or more than
+    // one AutoInc field.
     Status CreateDataSet();
     // Replaces structure and rows at once (used by loading): drops the table, creates it
     // with `defs` and lets `fill` insert rows into the new SQLite table named name().
+    // Calculated fields of FieldDefinitions that `defs` lacks are kept. When creating or
+    // `fill` fails, the dataset keeps its former structure and rows.
     Status Recreate(const FieldDefs &defs, const std::function<Status()> &fill);
     // Deactivates the dataset and drops its SQLite table.
     void Close();
@@ -99,6 +106,8 @@ public:
     void Next();
     void Prior();
     void MoveTo(int recNo);
+    // Moves to the first visible row whose fields equal the values (an empty text matches
+    // an empty field); false, without moving, when none does or a field is calculated.
     bool Locate(const QString &fieldName, const QVariant &value, bool caseInsensitive = false);
     // Locate on several fields at once ("Name;Group" with matching values).
     bool Locate(const QStringList &fieldNames, const QVariantList &values, bool caseInsensitive = false);
@@ -163,26 +172,58 @@ Q_SIGNALS:
 
 private:
     friend class TField;
+    struct Statements; // the dataset's prepared statements, kept until the table changes shape
+    Statements &statements();
+
     QVariant fieldValue(int index);
     bool setFieldValue(int index, const QVariant &value);
+
+    void activate(const FieldDefs &fields);
+    void deactivate();
+    QString storedColumns() const;
+    void resolveOrder();
+    void rebuildRows();
+    void refilter();
+    int positionOf(qint64 rowid, int fallback) const;
+    QVariantList readRow(qint64 rowid);
+    void calculate(QVariantList &row);
+    bool passesFilter(qint64 rowid);
+    int placeRow(qint64 rowid, bool isNew);
+    int compareRows(const QVariantList &a, qint64 aId, const QVariantList &b, qint64 bId) const;
+    void setCurrent(int pos);
+    bool leaveEdit();
+    QVariantList &activeRow();
+    Status writeRow(qint64 *rowid);
 
     MemoryDatabase &m_mdb;
     QString m_name;
     FieldDefs m_fields;
+    int m_storedCount = 0;
+    QHash<QString, int> m_fieldIndex; // name as declared and in lower case to index in m_fields
+    QString m_rowid;                  // a name of SQLite's rowid that no field hides
     DataSetState m_state = DataSetState::Inactive;
     QString m_indexFieldNames;
+    QList<int> m_orderFields;
     QString m_filter;
+    QString m_filterSql; // the translated expression; empty when none applies
     bool m_filtered = false;
     bool m_modified = false;
+    std::unique_ptr<Statements> m_statements;
 
-    // Visible rows (rowids in order) and the current position; rebuilt lazily.
+    // Visible rows (rowids in order) and the current position.
     std::vector<qint64> m_rows;
-    bool m_rowsStale = true;
     int m_pos = -1;
+    bool m_bof = true;
+    bool m_eof = true;
     // Values of the current row (stored and calculated), and the edit buffer.
     QVariantList m_current;
     qint64 m_currentRowId = -1;
     QVariantList m_buffer;
+    // While a callback looks at a row that is not the current one, fields read and write it.
+    QVariantList *m_view = nullptr;
+    bool m_calculating = false;
+    // Rows read for grids, by rowid; dropped as rows change.
+    QHash<qint64, QVariantList> m_rowCache;
 };
 
 } // namespace tessarin

@@ -39,8 +39,8 @@ inline FieldDef field(const QString &name, FieldKind kind) { return {name, kind,
 inline FieldDef calcField(const QString &name, FieldKind kind, int size = 0) { return {name, kind, size, true}; }
 
 // The SQLite column type that stores a field and keeps its kind and size ("VARCHAR(30)",
-// "DATE", "INTEGER PRIMARY KEY AUTOINCREMENT" ...), and the way back. A type that
-// kindFromDeclaredType does not know reads as a memo.
+// "DATE", "MEMO TEXT", "INTEGER PRIMARY KEY AUTOINCREMENT" ...), and the way back. A type that
+// fieldFromDeclaredType does not know reads as a memo.
 QString declaredType(const FieldDef &def);
 FieldDef fieldFromDeclaredType(const QString &name, const QString &declared);
 

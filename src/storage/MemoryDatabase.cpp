@@ -1,1 +1,132 @@
 #include "storage/MemoryDatabase.h"
+
+#include "storage/DataSet.h"
+#include "storage/SqliteValue.h"
+
+#include <cstring>
+#include <sqlite3.h>
+#include <utility>
+
+namespace tessarin {
+
+namespace {
+int compareUnicodeNoCase(void *, int aLength, const void *a, int bLength, const void *b)
+{
+    if (aLength == bLength && std::memcmp(a, b, size_t(aLength)) == 0)
+        return 0;
+    const QString left = QString::fromUtf8(static_cast<const char *>(a), aLength);
+    const QString right = QString::fromUtf8(static_cast<const char *>(b), bLength);
+    return left.compare(right, Qt::CaseInsensitive);
+}
+} // namespace
+
+MemoryDatabase::MemoryDatabase()
+{
+    // Only the window thread uses the connection, so SQLite's own locking is pure cost.
+    if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        qFatal("cannot open the in-memory database: %s", sqlite3_errmsg(m_db));
+    sqlite3_update_hook(m_db, &MemoryDatabase::updateHook, this);
+    // A delete without a where clause empties the table without calling the update hook,
+    // so deletes are also recorded as they are prepared.
+    sqlite3_set_authorizer(m_db, &MemoryDatabase::authorizer, this);
+    sqlite3_create_collation(m_db, "unicode_nocase", SQLITE_UTF8, nullptr, &compareUnicodeNoCase);
+}
+
+MemoryDatabase::~MemoryDatabase()
+{
+    sqlite3_close_v2(m_db);
+}
+
+Status MemoryDatabase::exec(const QString &sql, const QVariantList &params)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const char *tail = utf8.constData();
+    const char *const end = tail + utf8.size();
+    qsizetype nextParam = 0;
+    while (tail < end) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, tail, int(end - tail), &stmt, &tail) != SQLITE_OK)
+            return Status::error(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        if (!stmt) // only white space or a comment was left
+            continue;
+        const int count = sqlite3_bind_parameter_count(stmt);
+        if (nextParam + count > params.size()) {
+            sqlite3_finalize(stmt);
+            return Status::error(QStringLiteral("too few parameters for: %1").arg(sql));
+        }
+        for (int i = 1; i <= count; ++i)
+            bindValue(stmt, i, params.at(nextParam++));
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            return Status::error(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+    if (nextParam != params.size())
+        return Status::error(QStringLiteral("too many parameters for: %1").arg(sql));
+    return {};
+}
+
+QString MemoryDatabase::quote(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString MemoryDatabase::quoteName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+TDataSet *MemoryDatabase::dataSet(const QString &table) const
+{
+    return m_dataSets.value(table.toLower());
+}
+
+void MemoryDatabase::registerDataSet(TDataSet *ds)
+{
+    m_dataSets.insert(ds->name().toLower(), ds);
+}
+
+void MemoryDatabase::unregisterDataSet(TDataSet *ds)
+{
+    const QString key = ds->name().toLower();
+    if (m_dataSets.value(key) == ds)
+        m_dataSets.remove(key);
+}
+
+void MemoryDatabase::notifyChangedTables()
+{
+    // A refresh may run statements that record changes again; those wait for the next call.
+    const QSet<QString> changed = std::exchange(m_changed, {});
+    for (const QString &table : changed) {
+        if (TDataSet *ds = m_dataSets.value(table))
+            ds->tableChangedExternally();
+    }
+}
+
+void MemoryDatabase::recordChange(const char *table)
+{
+    if (m_unrecorded == 0 && table)
+        m_changed.insert(QString::fromUtf8(table).toLower());
+}
+
+void MemoryDatabase::updateHook(void *self, int, const char *, const char *table, long long)
+{
+    static_cast<MemoryDatabase *>(self)->recordChange(table);
+}
+
+int MemoryDatabase::authorizer(void *self, int action, const char *arg1, const char *, const char *,
+                               const char *)
+{
+    if (action == SQLITE_DELETE)
+        static_cast<MemoryDatabase *>(self)->recordChange(arg1);
+    return SQLITE_OK;
+}
+
+} // namespace tessarin

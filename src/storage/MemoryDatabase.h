@@ -1,11 +1,14 @@
 // The one in-memory SQLite connection that holds every open table of a data module, and the
 // registry of the datasets living in it. Tables are SQLite tables named after their dataset
 // ("Task", "User", "AddrBook"); a query's result is a table named after the query.
+// The connection knows the collation "unicode_nocase": texts equal without regard to case
+// in any script (SQLite's own NOCASE folds only ASCII).
 #pragma once
 
 #include "storage/Status.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -46,12 +49,30 @@ public:
     // refresh themselves (rows, counts, grids). Query objects call it after ExecSql.
     void notifyChangedTables();
 
+    // While one lives, changes are not recorded: a dataset writing its own table already
+    // knows about the change and need not be told.
+    class Unrecorded
+    {
+    public:
+        explicit Unrecorded(MemoryDatabase &mdb) : m_mdb(mdb) { ++m_mdb.m_unrecorded; }
+        ~Unrecorded() { --m_mdb.m_unrecorded; }
+        Unrecorded(const Unrecorded &) = delete;
+        Unrecorded &operator=(const Unrecorded &) = delete;
+
+    private:
+        MemoryDatabase &m_mdb;
+    };
+
 private:
+    void recordChange(const char *table);
+    static int authorizer(void *self, int action, const char *arg1, const char *arg2, const char *dbName,
+                          const char *trigger);
     static void updateHook(void *self, int op, const char *dbName, const char *table, long long rowid);
 
     sqlite3 *m_db = nullptr;
     QHash<QString, TDataSet *> m_dataSets; // key: lower-case table name
     QSet<QString> m_changed;               // lower-case names changed since the last notify
+    int m_unrecorded = 0;
 };
 
 } // namespace tessarin

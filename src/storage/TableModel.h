@@ -11,8 +11,6 @@
 
 namespace tessarin {
 
-
-
 class TableModel : public QAbstractTableModel
 {
     Q_OBJECT

@@ -1,0 +1,130 @@
+// The table engine on a 20,000-row address-book-like table: appending row by row, walking,
+// scrolling a grid, posting edits in index order, and reading the table again.
+#include "storage/DataSet.h"
+#include "storage/MemoryDatabase.h"
+#include "storage/TableModel.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace tessarin;
+
+constexpr int Rows = 20000;
+
+FieldDefs cardFields()
+{
+    return {field(QStringLiteral("Id"), FieldKind::AutoInc),
+            strField(QStringLiteral("Name"), 30),
+            strField(QStringLiteral("Grp"), 16),
+            strField(QStringLiteral("Tel"), 30),
+            field(QStringLiteral("Birth"), FieldKind::Date),
+            field(QStringLiteral("Memo"), FieldKind::Memo)};
+}
+
+void appendCard(TDataSet &ds, int i)
+{
+    ds.Append();
+    ds.FieldByName(QStringLiteral("Name")).setValue(QStringLiteral("联系人%1").arg((i * 7919) % Rows));
+    ds.FieldByName(QStringLiteral("Grp")).setValue(QStringLiteral("组%1").arg(i % 12));
+    ds.FieldByName(QStringLiteral("Tel")).setValue(QStringLiteral("0571-%1").arg(80000000 + i));
+    ds.FieldByName(QStringLiteral("Birth")).setValue(QDate(1960, 1, 1).addDays(i));
+    ds.Post();
+}
+
+struct Cards {
+    MemoryDatabase mdb;
+    TDataSet ds{mdb, QStringLiteral("AddrBook")};
+    Cards()
+    {
+        ds.FieldDefinitions = cardFields();
+        ds.CreateDataSet();
+        for (int i = 0; i < Rows; ++i)
+            appendCard(ds, i);
+    }
+};
+
+void BM_AppendRows(benchmark::State &state)
+{
+    for (auto _ : state) {
+        MemoryDatabase mdb;
+        TDataSet ds(mdb, QStringLiteral("AddrBook"));
+        ds.FieldDefinitions = cardFields();
+        ds.setIndexFieldNames(QStringLiteral("Grp;Name"));
+        ds.CreateDataSet();
+        TableModel grid(&ds);
+        for (int i = 0; i < Rows; ++i)
+            appendCard(ds, i);
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+}
+BENCHMARK(BM_AppendRows)->Unit(benchmark::kMillisecond);
+
+void BM_WalkAllRows(benchmark::State &state)
+{
+    Cards cards;
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (cards.ds.First(); !cards.ds.Eof(); cards.ds.Next())
+            sum += cards.ds.FieldByName(QStringLiteral("Tel")).AsString().size();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_WalkAllRows)->Unit(benchmark::kMillisecond);
+
+// A grid of 30 visible rows scrolled one screen at a time from top to bottom.
+void BM_ScrollGrid(benchmark::State &state)
+{
+    Cards cards;
+    TableModel grid(&cards.ds);
+    for (auto _ : state) {
+        for (int top = 0; top < Rows; top += 30) {
+            for (int row = top; row < std::min(top + 30, Rows); ++row) {
+                for (int column = 0; column < grid.columnCount(); ++column)
+                    benchmark::DoNotOptimize(grid.data(grid.index(row, column)));
+            }
+        }
+    }
+}
+BENCHMARK(BM_ScrollGrid)->Unit(benchmark::kMillisecond);
+
+void BM_EditInIndexOrder(benchmark::State &state)
+{
+    Cards cards;
+    cards.ds.setIndexFieldNames(QStringLiteral("Name"));
+    int i = 0;
+    for (auto _ : state) {
+        cards.ds.MoveTo((i * 31) % Rows);
+        cards.ds.Edit();
+        cards.ds.FieldByName(QStringLiteral("Name")).setValue(QStringLiteral("改%1").arg(i++));
+        cards.ds.Post();
+    }
+}
+BENCHMARK(BM_EditInIndexOrder)->Unit(benchmark::kMicrosecond);
+
+void BM_Locate(benchmark::State &state)
+{
+    Cards cards;
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            cards.ds.Locate(QStringLiteral("Name"), QStringLiteral("联系人%1").arg(i++ % Rows), true));
+}
+BENCHMARK(BM_Locate)->Unit(benchmark::kMicrosecond);
+
+void BM_RefreshFilteredOrdered(benchmark::State &state)
+{
+    Cards cards;
+    cards.ds.setIndexFieldNames(QStringLiteral("Grp;Birth"));
+    cards.ds.setFilter(QStringLiteral("Grp <> '组3'"));
+    cards.ds.setFiltered(true);
+    for (auto _ : state) {
+        cards.ds.Refresh();
+        benchmark::DoNotOptimize(cards.ds.RecordCount());
+    }
+}
+BENCHMARK(BM_RefreshFilteredOrdered)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
