@@ -3,9 +3,9 @@
 // as one member (FileName) of its database's archive.
 //
 // Every load and save takes the machine-wide archive lock. A load or save that fails is
-// tried again a bounded number of times; then the caller gets the error. A table whose
-// member exists but could not be read refuses to be saved over that member, so a later
-// save never destroys data that was readable before.
+// tried again a bounded number of times (maxAttempts); then the caller gets the error. A
+// table whose member exists but could not be read refuses to be saved until a load succeeds
+// or the table is closed, so a later save never destroys data that was readable before.
 #pragma once
 
 #include "storage/DataSet.h"
@@ -30,18 +30,24 @@ class TGnTbl : public TDataSet
 public:
     TGnTbl(MemoryDatabase &mdb, const QString &name, QObject *parent = nullptr);
 
+    // Attempts of one load or save before the error reaches the caller.
+    static constexpr int maxAttempts = 5;
+
     TGnDb *Database = nullptr;
     QString FileName; // the member name; an empty or blank name is never read or written
+    // A read-only view of a member: SaveTable (and so CloseTable) never writes it.
+    bool ReadOnly = false;
 
     // Creates the empty table from its field definitions and loads it, unless it is open.
     Status OpenTable();
     // Replaces structure and rows by the member's content when the archive and a
     // non-empty member exist.
     Status LoadTable();
-    // Writes the whole table as its member, keeping every other member; creates the archive.
+    // Finishes an edit in progress and writes the whole table as its member, keeping every
+    // other member; creates the archive. Refused while loadFailed().
     Status SaveTable();
-    // Saves when open, closes, and removes a stray file named like the member in the
-    // working folder.
+    // Saves when open, closes (also when the save failed, whose error is returned), and
+    // removes a stray file named like the member in the working folder.
     Status CloseTable();
 
     // True when the last load found the member but could not read it.

@@ -1,1 +1,275 @@
+// The member encoding.
+//
+// A member is the bytes of one SQLite database file (format 3, as sqlite3_serialize writes
+// it, rollback-journal mode) that holds:
+//
+// | object                | content                                                          |
+// |-----------------------|------------------------------------------------------------------|
+// | table <name>          | one table named like the dataset ("Task", "AddrBook")            |
+// | its columns           | one per stored field, in field order, named exactly like the     |
+// |                       | field, typed with declaredType(): VARCHAR(N), INTEGER, WORD,     |
+// |                       | INT64, INTEGER PRIMARY KEY AUTOINCREMENT, BOOLEAN, DATE,         |
+// |                       | DATETIME, FLOAT, MONEY, MEMO, GRAPHIC                            |
+// | its rows              | every row, with the dataset's rowids (which keep the row order)  |
+// | values                | text as TEXT (an empty text as NULL), integers and booleans      |
+// |                       | (0/1) as INTEGER, dates and date-times as REAL day numbers since |
+// |                       | 1899-12-30, Float and Money as REAL, pictures as BLOB            |
+// | sqlite_sequence       | the table's auto-increment counter, when it has an AutoInc field |
+//
+// Calculated fields have no column. Reading takes the table named like the dataset, or else
+// the image's only table: two datasets may view one member (a private copy of the address
+// book, the income items stored as "SubInfo"), and the member carries the writer's name.
 #include "storage/MemberCodec.h"
+
+#include "storage/MemoryDatabase.h"
+#include "storage/SqliteValue.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <tuple>
+
+namespace tessarin::MemberCodec {
+
+namespace {
+
+// The schema name under which the member's image is attached to the dataset's connection.
+constexpr char kSchema[] = "gnmember";
+
+Status sqliteError(sqlite3 *db, const QString &what)
+{
+    return Status::error(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+// Runs a statement and hands each result row to `row`.
+Status forEachRow(sqlite3 *db, const QString &sql, const QVariantList &params,
+                  const std::function<void(sqlite3_stmt *)> &row)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        return sqliteError(db, QStringLiteral("member image"));
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(stmt, i + 1, params.at(i));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        row(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        return sqliteError(db, QStringLiteral("member image"));
+    return {};
+}
+
+QString text(sqlite3_stmt *stmt, int column)
+{
+    return columnValue(stmt, column).toString();
+}
+
+// An empty in-memory database attached to the dataset's connection for the time of one
+// encode or decode; changes made in it are none of the datasets' business.
+class Scratch
+{
+public:
+    explicit Scratch(MemoryDatabase &mdb) : m_mdb(mdb), m_quiet(mdb)
+    {
+        m_status = mdb.exec(QStringLiteral("ATTACH ':memory:' AS %1").arg(QLatin1String(kSchema)));
+    }
+    ~Scratch()
+    {
+        if (m_status)
+            m_mdb.exec(QStringLiteral("DETACH %1").arg(QLatin1String(kSchema)));
+    }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+
+    const Status &status() const { return m_status; }
+    static QString table(const QString &name) { return QLatin1String(kSchema) + u'.' + MemoryDatabase::quoteName(name); }
+
+private:
+    MemoryDatabase &m_mdb;
+    MemoryDatabase::Unrecorded m_quiet;
+    Status m_status;
+};
+
+FieldDefs storedFields(const FieldDefs &fields)
+{
+    FieldDefs stored;
+    for (const FieldDef &def : fields) {
+        if (!def.calculated)
+            stored.append(def);
+    }
+    return stored;
+}
+
+bool hasAutoInc(const FieldDefs &fields)
+{
+    return std::any_of(fields.cbegin(), fields.cend(), [](const FieldDef &d) { return d.kind == FieldKind::AutoInc; });
+}
+
+// The column list of a copy. The rowid goes along so that the order of the rows survives;
+// an AutoInc column is the rowid itself.
+QString copiedColumns(const FieldDefs &stored)
+{
+    QStringList names;
+    if (!hasAutoInc(stored)) {
+        // A field may take one of the rowid's names; the rowid answers to the others.
+        for (const char *alias : {"rowid", "_rowid_", "oid"}) {
+            const QString name = QLatin1String(alias);
+            if (std::none_of(stored.cbegin(), stored.cend(),
+                             [&](const FieldDef &d) { return d.name.compare(name, Qt::CaseInsensitive) == 0; })) {
+                names.append(name);
+                break;
+            }
+        }
+    }
+    for (const FieldDef &def : stored)
+        names.append(MemoryDatabase::quoteName(def.name));
+    return names.join(u',');
+}
+
+// The image's table to read: the one named `name`, or else its only table. Gives its name
+// and its CREATE statement.
+Status findImageTable(sqlite3 *db, const QString &name, QString *found, QString *createSql)
+{
+    QList<QPair<QString, QString>> tables;
+    const Status s = forEachRow(db,
+                                QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE type = 'table' "
+                                               "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
+                                    .arg(QLatin1String(kSchema)),
+                                {}, [&](sqlite3_stmt *stmt) { tables.append({text(stmt, 0), text(stmt, 1)}); });
+    if (!s)
+        return s;
+    const auto named = std::find_if(tables.cbegin(), tables.cend(), [&](const QPair<QString, QString> &t) {
+        return t.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (named == tables.cend() && tables.size() != 1)
+        return Status::error(QStringLiteral("the member holds no table %1").arg(name));
+    std::tie(*found, *createSql) = named != tables.cend() ? *named : tables.first();
+    return {};
+}
+
+// The stored fields of the image's table. The column type SQLite reports leaves out the
+// key's constraints, so an AutoInc field is known by its key column and the table's
+// AUTOINCREMENT.
+Status imageFields(sqlite3 *db, const QString &table, const QString &createSql, FieldDefs *defs)
+{
+    const bool autoIncrement = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    return forEachRow(db, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?, ?)"),
+                      {table, QLatin1String(kSchema)}, [&](sqlite3_stmt *stmt) {
+                          QString type = text(stmt, 1);
+                          if (autoIncrement && sqlite3_column_int(stmt, 2) == 1
+                              && type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                              type = declaredType(field(QString(), FieldKind::AutoInc));
+                          defs->append(fieldFromDeclaredType(text(stmt, 0), type));
+                      });
+}
+
+// Checks the image page by page, so that a damaged member is refused before the dataset is
+// touched rather than half-way through copying its rows.
+Status checkImage(sqlite3 *db)
+{
+    QStringList problems;
+    const Status s = forEachRow(db, QStringLiteral("PRAGMA %1.quick_check").arg(QLatin1String(kSchema)), {},
+                                [&](sqlite3_stmt *stmt) { problems.append(text(stmt, 0)); });
+    if (!s)
+        return s;
+    if (problems != QStringList{QStringLiteral("ok")})
+        return Status::error(QStringLiteral("the member image is damaged: %1").arg(problems.join(QStringLiteral("; "))));
+    return {};
+}
+
+} // namespace
+
+Status encode(TDataSet &table, QByteArray *out)
+{
+    if (!table.Active())
+        return Status::error(QStringLiteral("table %1 is not open").arg(table.name()));
+    MemoryDatabase &mdb = table.memoryDatabase();
+    const Scratch scratch(mdb);
+    if (!scratch.status())
+        return scratch.status();
+
+    const FieldDefs stored = storedFields(table.Fields());
+    QStringList columns;
+    for (const FieldDef &def : stored)
+        columns.append(MemoryDatabase::quoteName(def.name) + u' ' + declaredType(def));
+    const QString target = Scratch::table(table.name());
+    const QString copied = copiedColumns(stored);
+    if (Status s = mdb.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(target, columns.join(u','))); !s)
+        return s;
+    if (Status s = mdb.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM main.%3")
+                                .arg(target, copied, MemoryDatabase::quoteName(table.name())));
+        !s)
+        return s;
+    if (hasAutoInc(stored)) {
+        // Numbers of deleted rows are never given again: the counter goes along.
+        if (Status s = mdb.exec(QStringLiteral("DELETE FROM %1.sqlite_sequence; "
+                                               "INSERT INTO %1.sqlite_sequence (name, seq) SELECT ?, seq "
+                                               "FROM main.sqlite_sequence WHERE name = ? COLLATE NOCASE")
+                                    .arg(QLatin1String(kSchema)),
+                                {table.name(), table.name()});
+            !s)
+            return s;
+    }
+
+    sqlite3_int64 size = 0;
+    unsigned char *image = sqlite3_serialize(mdb.handle(), kSchema, &size, 0);
+    if (!image)
+        return sqliteError(mdb.handle(), QStringLiteral("cannot encode table %1").arg(table.name()));
+    *out = QByteArray(reinterpret_cast<const char *>(image), qsizetype(size));
+    sqlite3_free(image);
+    return {};
+}
+
+Status decode(const QByteArray &bytes, TDataSet &table)
+{
+    MemoryDatabase &mdb = table.memoryDatabase();
+    sqlite3 *db = mdb.handle();
+    const Scratch scratch(mdb);
+    if (!scratch.status())
+        return scratch.status();
+    // Read-only: SQLite reads the caller's bytes in place; they outlive the attachment.
+    auto *data = reinterpret_cast<unsigned char *>(const_cast<char *>(bytes.constData()));
+    if (sqlite3_deserialize(db, kSchema, data, bytes.size(), bytes.size(), SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+        return sqliteError(db, QStringLiteral("cannot decode table %1").arg(table.name()));
+
+    QString imageTable, createSql;
+    FieldDefs defs;
+    Status s = checkImage(db);
+    if (s)
+        s = findImageTable(db, table.name(), &imageTable, &createSql);
+    if (s)
+        s = imageFields(db, imageTable, createSql, &defs);
+    if (s && defs.isEmpty())
+        s = Status::error(QStringLiteral("table %1 of the member has no columns").arg(imageTable));
+    qint64 counter = -1;
+    if (s && hasAutoInc(defs)) {
+        s = forEachRow(db,
+                       QStringLiteral("SELECT seq FROM %1.sqlite_sequence WHERE name = ? COLLATE NOCASE")
+                           .arg(QLatin1String(kSchema)),
+                       {imageTable}, [&](sqlite3_stmt *stmt) { counter = sqlite3_column_int64(stmt, 0); });
+    }
+    if (!s)
+        return Status::error(QStringLiteral("cannot decode table %1: %2").arg(table.name(), s.message()));
+
+    // Recreate adds the calculated fields of the dataset's declared definitions.
+    const QString columns = copiedColumns(defs);
+    const QString target = MemoryDatabase::quoteName(table.name());
+    return table.Recreate(defs, [&]() -> Status {
+        Status filled = mdb.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3")
+                                     .arg(target, columns, Scratch::table(imageTable)));
+        if (filled && counter >= 0) {
+            // Inserting the rows raised the counter to the highest number; the stored
+            // counter may be higher still.
+            filled = mdb.exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = max(seq, ?) "
+                                             "WHERE name = ? COLLATE NOCASE"),
+                              {counter, table.name()});
+            if (filled && sqlite3_changes(db) == 0)
+                filled = mdb.exec(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)"),
+                                  {table.name(), counter});
+        }
+        return filled;
+    });
+}
+
+} // namespace tessarin::MemberCodec

@@ -11,8 +11,10 @@ namespace tessarin::MemberCodec {
 // Encodes the dataset's fields and every row (calculated fields are not stored).
 Status encode(TDataSet &table, QByteArray *out);
 
-// Replaces the dataset's structure and rows with the member's; on error the dataset keeps
-// what it had.
+// Replaces the dataset's structure and rows with the member's table: the one named like the
+// dataset, or else the member's only table (two datasets may view one member). Calculated
+// fields of the dataset's declared definitions are kept. Bytes that are not such an image
+// give an error, and the dataset keeps what it had.
 Status decode(const QByteArray &bytes, TDataSet &table);
 
 } // namespace tessarin::MemberCodec

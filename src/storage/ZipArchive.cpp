@@ -1,1 +1,229 @@
 #include "storage/ZipArchive.h"
+
+#include "platform/Gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+
+namespace tessarin::ZipArchive {
+
+namespace {
+
+bool isBlank(const QString &name)
+{
+    return name.trimmed().isEmpty();
+}
+
+// A file of zero bytes holds nothing that could be lost: it counts as no archive at all.
+bool holdsArchive(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.size() > 0;
+}
+
+// An open libzip archive that is discarded (left as it was on disk) unless committed.
+class Archive
+{
+public:
+    Archive() = default;
+    ~Archive()
+    {
+        if (m_za)
+            zip_discard(m_za);
+    }
+    Archive(const Archive &) = delete;
+    Archive &operator=(const Archive &) = delete;
+
+    // ZIP_CHECKCONS makes a damaged or truncated archive fail here, before anything is read
+    // from it or written over it.
+    Status open(const QString &path, int flags)
+    {
+        m_path = path;
+        if ((flags & ZIP_CREATE) && !holdsArchive(path))
+            flags |= ZIP_TRUNCATE;
+        int code = 0;
+        m_za = zip_open(QFile::encodeName(path).constData(), flags | ZIP_CHECKCONS, &code);
+        if (m_za)
+            return {};
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const Status status = failure(QStringLiteral("cannot open"), QString::fromLocal8Bit(zip_error_strerror(&error)));
+        zip_error_fini(&error);
+        return status;
+    }
+
+    zip_t *get() const { return m_za; }
+
+    // libzip writes the new archive to a temporary file beside the old one and renames it over
+    // the old one only when every byte was written; on failure it removes the temporary file.
+    Status commit()
+    {
+        if (zip_close(m_za) == 0) {
+            m_za = nullptr;
+            return {};
+        }
+        return failure(QStringLiteral("cannot write"), lastError());
+    }
+
+    QString lastError() const { return QString::fromLocal8Bit(zip_strerror(m_za)); }
+
+    Status failure(const QString &what, const QString &why) const
+    {
+        return Status::error(QStringLiteral("Archive %1: %2: %3").arg(QDir::toNativeSeparators(m_path), what, why));
+    }
+
+    // Index of the member named `name` in any letter case, or -1.
+    zip_int64_t locate(const QString &name) const
+    {
+        return zip_name_locate(m_za, name.toUtf8().constData(), ZIP_FL_NOCASE);
+    }
+
+private:
+    zip_t *m_za = nullptr;
+    QString m_path;
+};
+
+// The password as the bytes the archive is encrypted with; null for no password.
+struct PasswordBytes {
+    explicit PasswordBytes(const QString &password) : bytes(toGbk(password)) {}
+    const char *get() const { return bytes.isEmpty() ? nullptr : bytes.constData(); }
+    QByteArray bytes;
+};
+
+Status readEntry(const Archive &archive, zip_int64_t index, const QString &name, const QString &password,
+                 QByteArray *out)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive.get(), zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return archive.failure(QStringLiteral("cannot read member %1").arg(name), archive.lastError());
+
+    const PasswordBytes pw(password);
+    zip_file_t *file = zip_fopen_index_encrypted(archive.get(), zip_uint64_t(index), 0, pw.get());
+    if (!file)
+        return archive.failure(QStringLiteral("cannot read member %1").arg(name), archive.lastError());
+
+    // Read to the end: libzip checks the CRC (and so a wrong password that slipped past the
+    // one-byte check) only when the end is reached. A damaged size never makes us allocate
+    // more than the data actually delivered.
+    QByteArray bytes;
+    char chunk[64 * 1024];
+    zip_int64_t n = 0;
+    while ((n = zip_fread(file, chunk, sizeof chunk)) > 0) {
+        if (zip_uint64_t(bytes.size()) + zip_uint64_t(n) > st.size)
+            break;
+        bytes.append(chunk, qsizetype(n));
+    }
+    QString why;
+    if (n < 0)
+        why = QString::fromLocal8Bit(zip_file_strerror(file));
+    else if (n > 0 || zip_uint64_t(bytes.size()) != st.size)
+        why = QStringLiteral("the member's size does not match its directory entry");
+    zip_fclose(file);
+    if (!why.isEmpty())
+        return archive.failure(QStringLiteral("cannot read member %1").arg(name), why);
+    *out = bytes;
+    return {};
+}
+
+} // namespace
+
+Status readMember(const QString &archive, const QString &name, const QString &password, QByteArray *out)
+{
+    out->clear();
+    if (isBlank(name) || !holdsArchive(archive))
+        return {};
+    Archive zip;
+    if (Status s = zip.open(archive, ZIP_RDONLY); !s)
+        return s;
+    const zip_int64_t index = zip.locate(name);
+    if (index < 0)
+        return {};
+    return readEntry(zip, index, name, password, out);
+}
+
+Status writeMembers(const QString &archive, const QList<QPair<QString, QByteArray>> &members,
+                    const QString &password)
+{
+    QList<QPair<QString, QByteArray>> named;
+    for (const auto &member : members) {
+        if (isBlank(member.first))
+            continue;
+        if (member.first.contains(u'/') || member.first.contains(u'\\'))
+            return Status::error(QStringLiteral("Archive %1: a member name may not name a folder: %2")
+                                     .arg(QDir::toNativeSeparators(archive), member.first));
+        named.append(member);
+    }
+    if (named.isEmpty())
+        return {};
+
+    Archive zip;
+    if (Status s = zip.open(archive, ZIP_CREATE); !s)
+        return s;
+    const PasswordBytes pw(password);
+    for (const auto &[name, bytes] : named) {
+        // The buffer is read at commit; `members` outlives it.
+        zip_source_t *source = zip_source_buffer(zip.get(), bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        if (!source)
+            return zip.failure(QStringLiteral("cannot add member %1").arg(name), zip.lastError());
+        // A member is replaced by deleting it and adding it again under the name the archive
+        // gives it: libzip 1.7 forgets the compression level of a replaced member whose
+        // method stays deflate, and would compress it at the slowest level.
+        QByteArray memberName = name.toUtf8();
+        if (const zip_int64_t old = zip.locate(name); old >= 0) {
+            if (const char *existing = zip_get_name(zip.get(), zip_uint64_t(old), ZIP_FL_ENC_RAW))
+                memberName = existing;
+            if (zip_delete(zip.get(), zip_uint64_t(old)) != 0) {
+                zip_source_free(source);
+                return zip.failure(QStringLiteral("cannot replace member %1").arg(name), zip.lastError());
+            }
+        }
+        const zip_int64_t index = zip_file_add(zip.get(), memberName.constData(), source, 0);
+        if (index < 0) {
+            zip_source_free(source);
+            return zip.failure(QStringLiteral("cannot add member %1").arg(name), zip.lastError());
+        }
+        if (zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0
+            || (pw.get() && zip_file_set_encryption(zip.get(), zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, pw.get()) != 0))
+            return zip.failure(QStringLiteral("cannot add member %1").arg(name), zip.lastError());
+    }
+    return zip.commit();
+}
+
+Status listMembers(const QString &archive, QStringList *names)
+{
+    names->clear();
+    if (!holdsArchive(archive))
+        return {};
+    Archive zip;
+    if (Status s = zip.open(archive, ZIP_RDONLY); !s)
+        return s;
+    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *name = zip_get_name(zip.get(), zip_uint64_t(i), 0);
+        if (!name)
+            return zip.failure(QStringLiteral("cannot read the directory"), zip.lastError());
+        names->append(QString::fromUtf8(name));
+    }
+    return {};
+}
+
+Status deleteMember(const QString &archive, const QString &name)
+{
+    if (isBlank(name) || !holdsArchive(archive))
+        return {};
+    Archive zip;
+    if (Status s = zip.open(archive, 0); !s)
+        return s;
+    const zip_int64_t index = zip.locate(name);
+    if (index < 0)
+        return {};
+    if (zip_delete(zip.get(), zip_uint64_t(index)) != 0)
+        return zip.failure(QStringLiteral("cannot delete member %1").arg(name), zip.lastError());
+    return zip.commit();
+}
+
+} // namespace tessarin::ZipArchive

@@ -16,10 +16,12 @@
 namespace tessarin::ZipArchive {
 
 // Reads member `name`. An absent archive or member gives empty bytes and an ok status; a
-// member that cannot be read (wrong password, damage) gives an error.
+// member that cannot be read (wrong password, damage) gives an error. A file of zero bytes
+// counts as an absent archive everywhere here.
 Status readMember(const QString &archive, const QString &name, const QString &password, QByteArray *out);
 
-// Adds or replaces members; an empty or blank name writes nothing.
+// Adds or replaces members; an empty or blank name writes nothing, and a name with a folder
+// part ("/" or "\\") is an error. A damaged archive is an error and is never rewritten.
 Status writeMembers(const QString &archive, const QList<QPair<QString, QByteArray>> &members,
                     const QString &password);
 inline Status writeMember(const QString &archive, const QString &name, const QByteArray &bytes,
@@ -31,7 +33,8 @@ inline Status writeMember(const QString &archive, const QString &name, const QBy
 // Names of the members (empty list for an absent archive).
 Status listMembers(const QString &archive, QStringList *names);
 
-// Removes a member; an absent member is not an error.
+// Removes a member; an absent member is not an error. Removing the last member removes the
+// archive file.
 Status deleteMember(const QString &archive, const QString &name);
 
 } // namespace tessarin::ZipArchive
