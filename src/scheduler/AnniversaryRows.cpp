@@ -1,0 +1,146 @@
+#include "scheduler/AnniversaryRows.h"
+
+#include "platform/DateValue.h"
+#include "platform/LangFile.h"
+#include "storage/GreenTbl.h"
+#include "storage/MemoryDatabase.h"
+#include "storage/Query.h"
+
+#include <optional>
+
+namespace tessarin
+{
+
+namespace
+{
+
+// The anniversary of `date` in `year`; 29 February falls on 28 February in common years.
+QDate sameDayIn(const QDate &date, int year)
+{
+    if (date.month() == 2 && date.day() == 29 && !QDate::isLeapYear(year)) return QDate(year, 2, 28);
+    return QDate(year, date.month(), date.day());
+}
+
+std::optional<QDate> anniversaryWithin(const QDate &date, const Period &period)
+{
+    if (!date.isValid()) return std::nullopt;
+    for (int year = period.first.year(); year <= period.last.year(); ++year) {
+        const QDate day = sameDayIn(date, year);
+        if (day >= period.first && day <= period.last) return day;
+    }
+    return std::nullopt;
+}
+
+// Dates at or before day number 100 stand for "no date" in old cards.
+bool isAnniversaryOn(const QDate &date, const QDate &day)
+{
+    return date.isValid() && toDateValue(date) > 100 && sameDayIn(date, day.year()) == day;
+}
+
+} // namespace
+
+AnniversaryWords AnniversaryWords::fromLanguage()
+{
+    return {GetLangStr(QStringLiteral("BirthDay")), GetLangStr(QStringLiteral("MemoDay"))};
+}
+
+Status loadAddressCopy(TGnTbl &copy, const TGnTbl &addrBook)
+{
+    copy.Close();
+    copy.Database = addrBook.Database;
+    copy.FileName = addrBook.FileName;
+    copy.FieldDefinitions = addrBook.FieldDefinitions;
+    return copy.OpenTable();
+}
+
+AnniversaryRows::AnniversaryRows(TQuery &query, const AnniversaryWords &words)
+    : m_query(query), m_words(words)
+{
+}
+
+AnniversaryRows::~AnniversaryRows()
+{
+    remove();
+}
+
+Status AnniversaryRows::remove()
+{
+    if (!m_pending) return {};
+    const Status status =
+        m_query.ExecSql(QStringLiteral("delete from task where taskcontacters = 'qavrelo'"));
+    if (status) m_pending = false;
+    return status;
+}
+
+Status AnniversaryRows::readContacts(QList<Contact> *contacts)
+{
+    const Status status = m_query.OpenSql(QStringLiteral(
+        "select * from tmptbl where (BirthDay is not Null) or (MemoDay is not null) order by name"));
+    if (!status) return status;
+    const int name = m_query.FieldIndex(QStringLiteral("name"));
+    const int birthDay = m_query.FieldIndex(QStringLiteral("BirthDay"));
+    const int memoDay = m_query.FieldIndex(QStringLiteral("MemoDay"));
+    const auto date = [this](int index) {
+        return index < 0 || m_query.FieldAt(index).IsNull() ? QDate() : m_query.FieldAt(index).AsDate();
+    };
+    for (m_query.First(); !m_query.Eof(); m_query.Next()) {
+        contacts->append(
+            Contact{name < 0 ? QString() : m_query.FieldAt(name).AsString(), date(birthDay), date(memoDay)});
+    }
+    return {};
+}
+
+Status AnniversaryRows::insertRow(const QString &dateNumber, const QString &name, const QString &word)
+{
+    m_pending = true;
+    return m_query.ExecSql(
+        QStringLiteral("insert into Task(TaskContacters,TaskType,TaskDate,TaskDesc) values('") +
+        AnniversaryMarker + QStringLiteral("',4,") + dateNumber + u',' +
+        MemoryDatabase::quote(name + u'*' + word) + u')');
+}
+
+Status AnniversaryRows::insertForPeriod(const Period &period)
+{
+    QList<Contact> contacts;
+    if (Status status = readContacts(&contacts); !status) return status;
+    for (const Contact &contact : contacts) {
+        std::optional<QDate> day = anniversaryWithin(contact.birthDay, period);
+        const QString *word = &m_words.birthDay;
+        if (!day) {
+            day = anniversaryWithin(contact.memoDay, period);
+            word = &m_words.memoDay;
+        }
+        if (!day) continue;
+        if (Status status = insertRow(dayNumberText(toDateValue(*day)), contact.name, *word); !status)
+            return status;
+    }
+    return {};
+}
+
+Status AnniversaryRows::insertForDate(const QDate &day, const QString &dateNumber)
+{
+    QList<Contact> contacts;
+    if (Status status = readContacts(&contacts); !status) return status;
+    for (const Contact &contact : contacts) {
+        const QString *word = nullptr;
+        if (isAnniversaryOn(contact.birthDay, day))
+            word = &m_words.birthDay;
+        else if (isAnniversaryOn(contact.memoDay, day))
+            word = &m_words.memoDay;
+        if (!word) continue;
+        if (Status status = insertRow(dateNumber, contact.name, *word); !status) return status;
+    }
+    return {};
+}
+
+Status AnniversaryRows::insertForDay(const QDate &day)
+{
+    return insertForDate(day, dayNumberText(toDateValue(day)));
+}
+
+Status AnniversaryRows::insertForMoment(const QDateTime &moment)
+{
+    return insertForDate(moment.date(), dayNumberText(toDateValue(moment)));
+}
+
+} // namespace tessarin

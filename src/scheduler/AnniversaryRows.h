@@ -1,0 +1,70 @@
+// Birthdays and memorial days of the address book as transient rows of `Task`, so that
+// the schedule views and the reminder pass show them like holidays. The rows carry
+// TaskContacters = "qavrelo", kind 4 and no rule; an AnniversaryRows object removes every
+// such row when it goes, also when a step between its inserts and its end failed.
+#pragma once
+
+#include "scheduler/ScheduleQueries.h"
+#include "storage/Status.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace tessarin
+{
+
+class TGnTbl;
+class TQuery;
+
+// The TaskContacters value that marks transient rows; no other row may carry it.
+inline const QString AnniversaryMarker = QStringLiteral("qavrelo");
+
+// The words appended to the contact's name after "*".
+struct AnniversaryWords {
+    QString birthDay; // text of "BirthDay"
+    QString memoDay;  // text of "MemoDay"
+
+    static AnniversaryWords fromLanguage(); // of the active language file
+};
+
+// Makes `copy` a fresh read-only view of the address book as stored: its archive, member
+// and field definitions. A previous copy is dropped without being written anywhere.
+Status loadAddressCopy(TGnTbl &copy, const TGnTbl &addrBook);
+
+class AnniversaryRows
+{
+public:
+    // `query` can name the loaded copy as tmpTbl and the table Task (TmpQry2).
+    AnniversaryRows(TQuery &query, const AnniversaryWords &words);
+    ~AnniversaryRows();
+    AnniversaryRows(const AnniversaryRows &) = delete;
+    AnniversaryRows &operator=(const AnniversaryRows &) = delete;
+
+    // For every contact whose birthday, or failing that memorial day, falls within the
+    // period (also across a year's end), a row dated on that anniversary. A 29 February
+    // anniversary falls on 28 February in other years.
+    Status insertForPeriod(const Period &period);
+    // For every contact whose birthday or memorial day (a date after day number 100) has
+    // the day's month and day, a row dated `day` (day view) or `moment` (reminder pass).
+    Status insertForDay(const QDate &day);
+    Status insertForMoment(const QDateTime &moment);
+
+    // Deletes every transient row now; the destructor does the same.
+    Status remove();
+
+private:
+    struct Contact {
+        QString name;
+        QDate birthDay;
+        QDate memoDay;
+    };
+    Status readContacts(QList<Contact> *contacts);
+    Status insertRow(const QString &dateNumber, const QString &name, const QString &word);
+    Status insertForDate(const QDate &day, const QString &dateNumber);
+
+    TQuery &m_query;
+    AnniversaryWords m_words;
+    bool m_pending = false;
+};
+
+} // namespace tessarin
