@@ -1,0 +1,82 @@
+#include "sync/ComFuncs.h"
+
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tessarin {
+
+bool copyFileReplacing(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(kChunk);
+        if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
+            target.cancelWriting();
+            return false;
+        }
+        if (target.write(chunk) != chunk.size()) {
+            target.cancelWriting();
+            return false;
+        }
+    }
+    return target.commit();
+}
+
+quint32 fileSize32(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0xFFFFFFFFu;
+    return quint32(file.size());
+}
+
+bool dayCopyNeedsGuard(quint32 current, quint32 previous)
+{
+    const quint32 threeQuarters = quint32(previous * 3u) / 4u;
+    return current < threeQuarters;
+}
+
+void KeepDayCopy(const QString &fileName, const QString &dataFolder, const QString &defaultFolder)
+{
+    const QString file = dataFolder + fileName;
+    const QString dayFolder = dataFolder + QStringLiteral("Day%1/").arg(Clock::today().dayOfWeek());
+    const QString dayCopy = dayFolder + fileName;
+
+    // A data folder used for the first time takes the user's file from the default folder.
+    if (!QFileInfo::exists(file) && dataFolder != defaultFolder && QFileInfo::exists(defaultFolder + fileName))
+        copyFileReplacing(defaultFolder + fileName, file);
+    QDir().mkpath(dayFolder);
+    if (!QFileInfo::exists(file))
+        return;
+
+    // A file that shrank by more than a quarter since last week may have lost data: the
+    // week-old copy is kept aside before it is replaced. Without a week-old copy the test
+    // holds, and the copy finds no source.
+    if (dayCopyNeedsGuard(fileSize32(file), fileSize32(dayCopy)))
+        copyFileReplacing(dayCopy, dayCopy + QStringLiteral(".1"));
+    copyFileReplacing(file, dayCopy);
+}
+
+void CopyMissingEzm(const QString &destination, const QString &source)
+{
+    if (destination.compare(source, Qt::CaseInsensitive) == 0)
+        return;
+    const QStringList names = QDir(source).entryList({QStringLiteral("*.ezm")}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        if (QFileInfo::exists(destination + name))
+            break;
+        copyFileReplacing(source + name, destination + name);
+    }
+}
+
+} // namespace tessarin

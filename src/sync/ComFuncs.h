@@ -1,0 +1,36 @@
+// File helpers of the weekday copies made at every start-up. Plain file copies: nothing is
+// opened or re-packed. None of them reports anything; a copy that fails is skipped, and a
+// copy that replaces a file never leaves the old file damaged.
+#pragma once
+
+#include <QString>
+
+namespace tessarin {
+
+// Copies `from` over `to` through a temporary file in `to`'s folder, so a failed copy
+// (full disk, missing folder) leaves `to` as it was. False when nothing was copied.
+bool copyFileReplacing(const QString &from, const QString &to);
+
+// The size of a file as an unsigned 32-bit value (the low 32 bits of larger sizes);
+// 4,294,967,295 for a file that cannot be opened.
+quint32 fileSize32(const QString &path);
+
+// Whether today's file (`current` bytes) is below three quarters of the week-old copy
+// (`previous` bytes), worked out in unsigned 32 bits: previous * 3 wraps and the division
+// truncates, exactly as the guard copies of existing installations were decided.
+bool dayCopyNeedsGuard(quint32 current, quint32 previous);
+
+// The weekday copy of `fileName` from the data folder into its subfolder "Day<w>/", w the
+// weekday of Clock::today() (1 = Monday ... 7 = Sunday). Folders end with "/".
+// When the data folder lacks the file and differs from `defaultFolder`, the default
+// folder's file is copied in first. When today's file is smaller than three quarters of
+// the week-old copy (sizes and arithmetic in unsigned 32 bits), that copy is kept as
+// "<fileName>.1" before it is replaced.
+void KeepDayCopy(const QString &fileName, const QString &dataFolder, const QString &defaultFolder);
+
+// Copies the mail archives "*.ezm" of `source` into `destination` (both ending with "/"),
+// in name order, up to the first one that `destination` already has. Nothing happens when
+// the two folders are one text apart from letter case.
+void CopyMissingEzm(const QString &destination, const QString &source);
+
+} // namespace tessarin
