@@ -41,6 +41,12 @@ struct FirstError {
     }
 };
 
+std::function<Status(Tdm &)> &fieldDefinitionsHook()
+{
+    static std::function<Status(Tdm &)> instance;
+    return instance;
+}
+
 Status switchLanguageTables(Tdm &d)
 {
     FirstError result;
@@ -48,21 +54,8 @@ Status switchLanguageTables(Tdm &d)
     result(d.AddrFld.CloseTable());
     result(d.IoItem.CloseTable());
     d.setLanguageMembers(session().isChinese());
-    result(d.AddrFld.OpenTable());
-    const Status userFields = d.UAddrFld.OpenTable();
-    result(userFields);
-    if (userFields.ok() && !d.UAddrFld.loadFailed() && d.UAddrFld.IsEmpty()) {
-        // The user's first use of this language: the reference definitions become theirs.
-        result(d.UAddrFld.CloseTable());
-        TGnDb *ownDb = d.AddrFld.Database;
-        const QString ownMember = d.AddrFld.FileName;
-        d.AddrFld.Database = &d.UserDB;
-        d.AddrFld.FileName = d.UAddrFld.FileName;
-        result(d.AddrFld.SaveTable());
-        d.AddrFld.Database = ownDb;
-        d.AddrFld.FileName = ownMember;
-        result(d.UAddrFld.OpenTable());
-    }
+    if (fieldDefinitionsHook())
+        result(fieldDefinitionsHook()(d));
     return result.status;
 }
 
@@ -71,6 +64,11 @@ Status switchLanguageTables(Tdm &d)
 void setMainWindowLanguageHooks(MainWindowLanguageHooks newHooks)
 {
     hooks() = std::move(newHooks);
+}
+
+void setFieldDefinitionsHook(std::function<Status(Tdm &)> hook)
+{
+    fieldDefinitionsHook() = std::move(hook);
 }
 
 void ApplyLanguageChoice(const QString &name)

@@ -1,5 +1,6 @@
 // Switching the language at run time: the setting, the open windows, the tool windows,
 // and the address-card field definitions of the signed-in user.
+#include "addressbook/AddrFieldDefs.h"
 #include "platform/Gbk.h"
 #include "platform/LangFile.h"
 #include "platform/Session.h"
@@ -83,6 +84,7 @@ private Q_SLOTS:
         m_dm->setProgramFolder(m_folder->path());
         installSettingsStore(&m_dm->sysdef, &m_dm->SysQry);
         setDm(m_dm.get());
+        setFieldDefinitionsHook(SetAddrFld);
         m_messages.clear();
         setMessageBoxHook([this](QMessageBox &box) {
             m_messages << box.text();
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void cleanup()
     {
         setMainWindowLanguageHooks({});
+        setFieldDefinitionsHook({});
         setMessageBoxHook({});
         setDm(nullptr);
         installSettingsStore(nullptr, nullptr);

@@ -1,0 +1,862 @@
+#include "app/MAIN.h"
+
+#include "app/About.h"
+#include "app/HelpWindow.h"
+#include "app/StartUp.h"
+#include "app/UserCommands.h"
+#include "calendar/CNYear.h"
+#include "platform/Clock.h"
+#include "platform/DateValue.h"
+#include "platform/LangFile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Session.h"
+#include "storage/Settings.h"
+#include "storage/datamod.h"
+#include "ui/ColorValue.h"
+#include "ui/FormRegistry.h"
+#include "ui/LanguageChoice.h"
+#include "ui/Messages.h"
+#include "ui/TipOfDay.h"
+#include "ui/Translate.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+#include <memory>
+
+namespace tessarin {
+
+namespace {
+
+const char *const kFormClass = "tessarinFormClass";
+const QString kOptionsGroup = QStringLiteral("000");
+
+const QString kTaskFrm = QStringLiteral("TTaskFrm");
+const QString kAddrBookFrm = QStringLiteral("TAddrBookFrm");
+const QString kNoteFrm = QStringLiteral("TNoteFrm");
+const QString kZipCodeFrm = QStringLiteral("TZipCodeFrm");
+const QString kComTelFrm = QStringLiteral("TComTelFrm");
+const QString kTaskItemFrm = QStringLiteral("TTaskItemFrm");
+const QString kSetOptionFrm = QStringLiteral("TSetOptionFrm");
+
+// The checkable options kept in the placement file, with their tick on a first start.
+struct Option {
+    const char *name;
+    bool checkedAtFirst;
+};
+constexpr Option kOptions[] = {
+    {"mnRestoreLogin", false}, {"mnBootLogin", false}, {"mnUseInnerMail", false}, {"mnTaskSound", true},
+    {"mnMailSound", true},     {"mnHourSound", false}, {"mnShowCaption", true},   {"mnShowGraph", true},
+};
+
+// The toolbar in order: button, the action it shows, and the user's setting that shows it
+// (none: always hidden).
+struct ToolbarButton {
+    const char *button;
+    const char *action;
+    const char *setting;
+};
+constexpr ToolbarButton kToolbar[] = {
+    {"tbTask", "btnTask", "tbTask"},      {"tbAddr", "btnAddrBook", "tbAddr"},  {"tbNote", "btnNoteBook", "tbNote"},
+    {"tbIoBook", "btnAccount", "tbIoBook"}, {"tbStock", "btnStock", "tbStock"}, {"tbMail", "btnEmail", "tbMail"},
+    {"tbFavorite", "btnFavorite", nullptr},
+};
+
+constexpr int kPanelWidths[6] = {300, 100, 75, 75, 95, 50};
+constexpr int kPanelSpare = 463; // what the panels after the first take of the window's width
+
+const QStringList kWeekDayNames = {QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
+                                   QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("星期六"),
+                                   QStringLiteral("星期日")};
+
+QSettings placementFile()
+{
+    return QSettings(appPath() + QStringLiteral("Tessarin.ini"), QSettings::IniFormat);
+}
+
+UserCommandHooks userCommandHooks(TMainForm &form)
+{
+    UserCommandHooks hooks;
+    hooks.stopSynchronisation = StopSynchronisation;
+    hooks.closeAllWindows = [&form] { form.closeAllWin(); };
+    hooks.stopTimers = [&form] { form.stopWorking(); };
+    hooks.enableTimers = [&form] { form.startWorking(); };
+    hooks.buildAddressBook = [] { RunRegisteredCommand(QStringLiteral("CreateAddrBookFromUAddrFld")); };
+    hooks.showUserName = [&form](const QString &name) { form.StatusPanels[5]->setText(name); };
+    return hooks;
+}
+
+} // namespace
+
+int NextTaskTimerInterval(const QTime &now)
+{
+    const double intoHour = now.minute() * 60 + now.second() + now.msec() / 1000.0;
+    const double left = 3600 - intoHour;
+    int interval = 30000;
+    if (left < 40)
+        interval = int(std::floor((left - 10) * 1000));
+    return std::max(interval, 100);
+}
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    // The program lives on in the notification area when its last window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    StartedWithArguments = QCoreApplication::arguments().size() > 1;
+
+    MdiArea = new QMdiArea(this);
+    MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    setCentralWidget(MdiArea);
+    WeekDays = new QListWidget(this);
+    WeekDays->setObjectName(QStringLiteral("WeekDays"));
+    WeekDays->addItems(kWeekDayNames);
+    WeekDays->hide();
+
+    loadIcons();
+    createActions();
+    createMenus();
+    createToolbar();
+    createStatusBar();
+    createTimers();
+    createTray();
+    loadOptions();
+    applyMenuLook();
+
+    session().LangName = GetSysStr(QStringLiteral("language"), session().LangName);
+    OpenLangFile(session().LangName + QStringLiteral(".ini"));
+    InstallMainServices(this);
+    setMainWindowLanguageHooks({[this] {
+                                    closeAllWin();
+                                    saveOptions();
+                                },
+                                [this] {
+                                    FormShow();
+                                    updateStatusPanels();
+                                }});
+    Button2Click();
+    setGeometryForScreen();
+}
+
+TMainForm::~TMainForm()
+{
+    InstallMainServices(nullptr);
+    setMainWindowLanguageHooks({});
+}
+
+// ---- creation ----
+
+QAction *TMainForm::newAction(const char *name, const QKeySequence &shortcut, std::function<void()> handler)
+{
+    auto *act = new QAction(QString::fromLatin1(name), this);
+    act->setObjectName(QString::fromLatin1(name));
+    act->setShortcut(shortcut);
+    if (handler)
+        connect(act, &QAction::triggered, this, std::move(handler));
+    // Shortcuts work while the window shows, whether or not a menu or button holds the action.
+    QWidget::addAction(act);
+    m_actions.insert(act->objectName(), act);
+    return act;
+}
+
+QAction *TMainForm::newOption(const char *name, bool checkedAtFirst)
+{
+    QAction *act = newAction(name, {}, {});
+    act->setCheckable(true);
+    act->setChecked(checkedAtFirst);
+    connect(act, &QAction::toggled, this, [this] { saveOptions(); });
+    return act;
+}
+
+void TMainForm::createActions()
+{
+    const auto alt = [](char key) { return QKeySequence(Qt::ALT | Qt::Key(key)); };
+    const auto command = [](const char *name) { return [name] { RunRegisteredCommand(QString::fromLatin1(name)); }; };
+    const auto tool = [this](const QString &className) { return [this, className] { openToolForm(className); }; };
+
+    newAction("mnSwapUser", alt('W'), [this] { mnSwapUserClick(); });
+    newAction("mnModiPass", {}, [] { ModifyPassword(); });
+    newAction("mnNewUser", {}, [this] { mnNewUserClick(); });
+    newAction("mnBackDB", alt('B'), command("mnBackDB"));
+    newAction("mnRestoreDB", {}, command("mnRestoreDB"));
+    newAction("mnExit", alt('X'), [this] { mnExitClick(); });
+
+    auto *look = new QActionGroup(this);
+    for (const char *name : {"StdStyleActn", "XPStyleActn"}) {
+        QAction *act = newAction(name, {}, [this] { applyMenuLook(); });
+        act->setCheckable(true);
+        look->addAction(act);
+    }
+    action(QStringLiteral("StdStyleActn"))->setChecked(true);
+    QAction *shadow = newAction("ShadowActn", {}, [this] { applyMenuLook(); });
+    shadow->setCheckable(true);
+    shadow->setChecked(true);
+
+    newAction("Action1", {}, [this] { closeAllWin(); });
+    newAction("Action2", {}, [this] { openAllWindows(); });
+    newAction("btnComtel", {}, tool(kComTelFrm));
+    newAction("btnZipcode", {}, tool(kZipCodeFrm));
+    newAction("mnUpdateOut", {}, command("mnUpdateOut"));
+    newAction("mnUpdateIn", {}, command("mnUpdateIn"));
+
+    for (const Option &option : kOptions)
+        newOption(option.name, option.checkedAtFirst);
+    for (const char *name : {"mnShowCaption", "mnShowGraph"})
+        connect(action(QString::fromLatin1(name)), &QAction::toggled, this, [this] { applyToolbarLayout(); });
+
+    // The language names stay in their own language: "out" keeps the translation off them.
+    const std::pair<const char *, QString> languages[] = {
+        {"outEnglish", QStringLiteral("English")},
+        {"outSimplified", QStringLiteral("中文(中国)")},
+        {"outTraditional", QStringLiteral("中文(繁體)")},
+    };
+    for (const auto &[name, language] : languages)
+        newAction(name, {}, [language] { ApplyLanguageChoice(language); });
+    action(QStringLiteral("outEnglish"))->setText(QStringLiteral("&English"));
+    action(QStringLiteral("outSimplified"))->setText(QStringLiteral("中文(中国)"));
+    action(QStringLiteral("outTraditional"))->setText(QStringLiteral("中文(繁體)"));
+    newAction("mnOption", {}, [this] { mnOptionClick(); });
+
+    newAction("mnContent", {}, [] { ShowHelpContents(); });
+    newAction("mnKeyWord", {}, [] { ShowHelpIndex(); });
+    newAction("mnFullText", {}, [] { ShowHelpSearch(); });
+    newAction("mnTipOfDay", {}, [this] { ShowTipOfDay(this); });
+    newAction("mnAbout", {}, [] { ShowAboutBox(); });
+
+    // The accounts, stock, mail and favourites modules are not part of the program: their
+    // commands are present and open nothing.
+    newAction("btnTask", alt('T'), tool(kTaskFrm));
+    newAction("btnAddrBook", alt('A'), tool(kAddrBookFrm));
+    newAction("btnNoteBook", alt('N'), tool(kNoteFrm));
+    newAction("btnAccount", alt('I'), {});
+    newAction("btnStock", {}, {});
+    newAction("btnEmail", alt('M'), {});
+    newAction("btnFavorite", {}, {});
+
+    newAction("pmOpenClose", {}, [this] { TrayIconClick(); });
+    newAction("pmEmail", {}, {});
+    newAction("pmAboutPIM", {}, [] { ShowAboutBox(); });
+    newAction("pmAddCalc", {}, [this] { pmAddCalcClick(); });
+    newAction("pmAddNote", {}, [this] { runFromTray([this] { openToolForm(kNoteFrm); }); });
+    newAction("pmNewMail", {}, {});
+    newAction("pmNewMemo", {}, {})->setVisible(false);
+    newAction("pmGoCalc", {}, [this] { runFromTray([this] { openToolForm(kTaskFrm); }); });
+    newAction("pmSwap", {}, [this] { mnSwapUserClick(); });
+    newAction("pmSeekCard", {}, [this] { runFromTray([this] { openToolForm(kAddrBookFrm); }); });
+    newAction("pmPrompt", {}, [this] { runFromTray([] { RunRegisteredCommand(QStringLiteral("pmPrompt")); }); });
+    newAction("pmExit", {}, [this] { mnExitClick(); });
+}
+
+void TMainForm::createMenus()
+{
+    MainBar = new QMenuBar(this);
+    MainBar->setObjectName(QStringLiteral("MainBar"));
+    setMenuBar(MainBar);
+    const auto fill = [this](QMenu *menu, std::initializer_list<const char *> names) {
+        for (const char *name : names) {
+            if (qstrcmp(name, "-") == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(action(QString::fromLatin1(name)));
+        }
+    };
+    const auto menu = [this](const char *name, QWidget *parent) {
+        auto *m = new QMenu(QString::fromLatin1(name), parent);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+
+    QMenu *file = menu("mnFile", MainBar);
+    fill(file, {"mnSwapUser", "mnModiPass", "mnNewUser", "-", "mnBackDB", "mnRestoreDB", "-", "mnExit"});
+    QMenu *view = menu("mnView", MainBar);
+    fill(view, {"StdStyleActn", "XPStyleActn", "ShadowActn", "-", "mnShowCaption"});
+    QMenu *other = menu("mnOther", MainBar);
+    fill(other, {"Action1", "Action2", "-", "btnComtel", "btnZipcode", "-", "mnUpdateOut", "mnUpdateIn"});
+    QMenu *settings = menu("mnSetting", MainBar);
+    fill(settings, {"mnRestoreLogin", "mnBootLogin", "mnUseInnerMail", "mnTaskSound", "mnMailSound", "mnHourSound", "-"});
+    QMenu *language = menu("mnLanguage", settings);
+    fill(language, {"outEnglish", "outSimplified", "outTraditional"});
+    settings->addMenu(language);
+    fill(settings, {"mnOption"});
+    QMenu *help = menu("mnHelp", MainBar);
+    fill(help, {"mnContent", "mnKeyWord", "mnFullText", "-", "mnTipOfDay", "mnAbout"});
+    for (QMenu *m : {file, view, other, settings, help})
+        MainBar->addMenu(m);
+
+    TrayPop = menu("TrayPop", this);
+    fill(TrayPop, {"pmOpenClose", "-", "pmEmail", "pmAboutPIM", "-", "pmAddCalc", "pmAddNote", "pmNewMail", "pmNewMemo",
+                   "pmGoCalc", "pmSwap", "-", "pmSeekCard", "pmPrompt", "-", "pmExit"});
+    connect(TrayPop, &QMenu::aboutToShow, this, &TMainForm::TrayPopPopup);
+}
+
+void TMainForm::createToolbar()
+{
+    TBToolbar1 = new QToolBar(this);
+    TBToolbar1->setObjectName(QStringLiteral("TBToolbar1"));
+    TBToolbar1->setMovable(false);
+    TBToolbar1->setIconSize(QSize(32, 32));
+    addToolBar(Qt::TopToolBarArea, TBToolbar1);
+    int image = 0;
+    for (const ToolbarButton &spec : kToolbar) {
+        auto *button = new QToolButton(TBToolbar1);
+        button->setObjectName(QString::fromLatin1(spec.button));
+        QAction *act = action(QString::fromLatin1(spec.action));
+        if (image < LargeImg.size())
+            act->setIcon(LargeImg.at(image));
+        ++image;
+        button->setDefaultAction(act);
+        // The toolbar passes its layout on to the buttons it makes itself, not to these.
+        connect(TBToolbar1, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);
+        connect(TBToolbar1, &QToolBar::iconSizeChanged, button, &QToolButton::setIconSize);
+        button->setIconSize(TBToolbar1->iconSize());
+        QAction *place = TBToolbar1->addWidget(button);
+        if (spec.setting)
+            m_toolbarSlots.append(place);
+        else
+            place->setVisible(false);
+    }
+}
+
+void TMainForm::createStatusBar()
+{
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    setStatusBar(StatusBar);
+    for (int i = 0; i < int(StatusPanels.size()); ++i) {
+        auto *panel = new QLabel(StatusBar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setFixedWidth(kPanelWidths[i]);
+        if (i >= 2 && i <= 4)
+            panel->setAlignment(Qt::AlignCenter);
+        StatusBar->addWidget(panel);
+        StatusPanels[i] = panel;
+    }
+    ProgressBar1 = new QProgressBar(StatusPanels[1]);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+    auto *inPanel = new QHBoxLayout(StatusPanels[1]);
+    inPanel->setContentsMargins(1, 1, 1, 1);
+    inPanel->addWidget(ProgressBar1);
+}
+
+void TMainForm::createTimers()
+{
+    const auto timer = [this](const char *name, int interval, void (TMainForm::*tick)()) {
+        auto *t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setInterval(interval);
+        connect(t, &QTimer::timeout, this, tick);
+        return t;
+    };
+    TaskTimer = timer("TaskTimer", StartUpTickInterval, &TMainForm::TaskTimerTimer);
+    MailTimer = new QTimer(this); // the mail module is not part of the program: its ticks do nothing
+    MailTimer->setObjectName(QStringLiteral("MailTimer"));
+    MailTimer->setInterval(18000);
+    Timer1 = timer("Timer1", 100, &TMainForm::Timer1Timer);
+    tmrhint = timer("tmrhint", style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), &TMainForm::tmrhintTimer);
+    tmrhide = timer("tmrhide", style()->styleHint(QStyle::SH_ToolTip_FallAsleepDelay), &TMainForm::tmrhideTimer);
+    TrayAniTimer = timer("TrayAniTimer", 500, &TMainForm::nextTrayFrame);
+    m_exitWait = timer("ExitWait", 100, &TMainForm::continueExit);
+}
+
+void TMainForm::loadIcons()
+{
+    for (int i = 1; i <= 16; ++i) {
+        const QString file = appPath() + QStringLiteral("res/big%1.ico").arg(i);
+        if (QFileInfo::exists(file))
+            LargeImg.append(QIcon(file));
+    }
+}
+
+// ---- the window ----
+
+QAction *TMainForm::action(const QString &name) const
+{
+    return m_actions.value(name);
+}
+
+bool TMainForm::optionChecked(const QString &actionName) const
+{
+    const QAction *act = action(actionName);
+    return act && act->isCheckable() && act->isChecked();
+}
+
+QString TMainForm::weekDayName(int dayOfWeek) const
+{
+    const QListWidgetItem *item = WeekDays->item(dayOfWeek - 1);
+    return item ? item->text() : QString();
+}
+
+void TMainForm::loadOptions()
+{
+    QSettings file = placementFile();
+    file.beginGroup(kOptionsGroup);
+    for (const Option &option : kOptions) {
+        QAction *act = action(QString::fromLatin1(option.name));
+        const QSignalBlocker quiet(act); // restoring is not a change worth saving
+        act->setChecked(file.value(act->objectName(), option.checkedAtFirst).toBool());
+    }
+}
+
+void TMainForm::saveOptions() const
+{
+    QSettings file = placementFile();
+    file.beginGroup(kOptionsGroup);
+    for (const Option &option : kOptions) {
+        const QAction *act = action(QString::fromLatin1(option.name));
+        file.setValue(act->objectName(), act->isChecked());
+    }
+}
+
+void TMainForm::setGeometryForScreen()
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->geometry();
+    move(area.x() - 2, area.y() - 2);
+    resize(area.width() + 4, area.height() - 25);
+}
+
+void TMainForm::updateStatusPanels()
+{
+    const QDate today = Clock::today();
+    m_panelDate = today;
+    StatusPanels[2]->setText(shortDateText(today));
+    StatusPanels[3]->setText(weekDayName(today.dayOfWeek()));
+    StatusPanels[4]->setText(session().isChinese() ? QStringLiteral("农历") + LunarMonthText(today)
+                                                         + LunarDayText(today).remove(u'*')
+                                                   : QString());
+    StatusPanels[5]->setText(session().CurUserName);
+}
+
+void TMainForm::applyToolbarLayout()
+{
+    const Qt::ToolButtonStyle layout =
+        optionChecked(QStringLiteral("mnShowCaption")) ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon;
+    // Every toolbar in the frame, also those that tool windows place there.
+    for (QToolBar *bar : findChildren<QToolBar *>())
+        bar->setToolButtonStyle(layout);
+}
+
+void TMainForm::applyMenuLook()
+{
+    static QStyle *const xpLook = [] {
+        QStyle *created = QStyleFactory::create(QStringLiteral("Fusion"));
+        if (created)
+            created->setParent(qApp);
+        return created;
+    }();
+    QStyle *look = optionChecked(QStringLiteral("XPStyleActn")) ? xpLook : nullptr;
+    const bool shadows = optionChecked(QStringLiteral("ShadowActn"));
+    MainBar->setStyle(look);
+    QList<QMenu *> menus = MainBar->findChildren<QMenu *>();
+    menus.append(TrayPop);
+    for (QMenu *menu : menus) {
+        menu->setStyle(look);
+        menu->setWindowFlag(Qt::NoDropShadowWindowHint, !shadows);
+    }
+}
+
+QString TMainForm::versionText() const
+{
+    QString text = QStringLiteral("%d.%d") + GetLangStr(QStringLiteral("Release"));
+    for (int part : {TESSARIN_VERSION_MAJOR, TESSARIN_VERSION_MINOR, TESSARIN_VERSION_PATCH}) {
+        const int at = text.indexOf(QStringLiteral("%d"));
+        if (at < 0)
+            break;
+        text.replace(at, 2, QString::number(part));
+    }
+    return text;
+}
+
+void TMainForm::FormActivate()
+{
+    MainBar->setFont(QApplication::font("QMenu"));
+    MdiArea->setBackground(colorFromValue(GetUserInt(QStringLiteral("MainWinColor"), ColorAppWorkSpace)));
+    int slot = 0;
+    for (const ToolbarButton &spec : kToolbar)
+        if (spec.setting)
+            m_toolbarSlots.at(slot++)->setVisible(GetUserBool(QString::fromLatin1(spec.setting), true));
+    applyToolbarLayout();
+}
+
+void TMainForm::FormShow()
+{
+    FormActivate();
+    setWindowTitle(GetLangStr(QStringLiteral("softName")) + u'[' + GetLangStr(QStringLiteral("bzname"))
+                   + QStringLiteral("] ") + versionText());
+}
+
+void TMainForm::FormResize()
+{
+    StatusPanels[0]->setFixedWidth(std::max(0, width() - kPanelSpare));
+    updateStatusPanels();
+}
+
+void TMainForm::Button2Click()
+{
+    ApplyLanguageToAllForms();
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TMainForm::showProgress(const QString &text, int position)
+{
+    if (!text.isEmpty())
+        StatusPanels[0]->setText(text);
+    ProgressBar1->setValue(position);
+}
+
+// ---- tool windows ----
+
+QMdiSubWindow *TMainForm::toolWindow(const QString &className) const
+{
+    for (QMdiSubWindow *sub : MdiArea->subWindowList())
+        if (sub->widget() && sub->widget()->property(kFormClass).toString() == className)
+            return sub;
+    return nullptr;
+}
+
+QWidget *TMainForm::toolForm(const QString &className) const
+{
+    QMdiSubWindow *sub = toolWindow(className);
+    return sub ? sub->widget() : nullptr;
+}
+
+QWidget *TMainForm::openForm(const QString &className)
+{
+    if (!TaskTimer->isActive()) {
+        QApplication::beep();
+        return nullptr;
+    }
+    QCoreApplication::processEvents();
+    if (m_openFormRunning)
+        return nullptr;
+    QMdiSubWindow *sub = toolWindow(className);
+    const FormFactory create = sub ? FormFactory() : RegisteredForm(className);
+    if (!sub && !create)
+        return nullptr;
+
+    m_openFormRunning = true;
+    MdiArea->setUpdatesEnabled(false);
+    const auto done = qScopeGuard([this] {
+        MdiArea->setUpdatesEnabled(true);
+        MdiArea->update();
+        m_openFormRunning = false;
+    });
+    if (sub) {
+        if (sub->isMinimized())
+            sub->showNormal();
+        sub->showMaximized();
+        MdiArea->setActiveSubWindow(sub);
+        sub->raise();
+        return sub->widget();
+    }
+    if (!LangFileLoaded())
+        OpenLangFile(session().LangName + QStringLiteral(".ini"));
+    QWidget *form = create();
+    form->setProperty(kFormClass, className);
+    sub = MdiArea->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->showMaximized();
+    Button2Click();
+    return form;
+}
+
+void TMainForm::openToolForm(const QString &className)
+{
+    openForm(className);
+}
+
+void TMainForm::openAllWindows()
+{
+    for (const QString &className : {kTaskFrm, kAddrBookFrm, kNoteFrm})
+        openForm(className);
+}
+
+bool TMainForm::closeAllWin()
+{
+    MdiArea->closeAllSubWindows();
+    // Closed windows are deleted later; let them go now, so callers see them gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return MdiArea->subWindowList().isEmpty();
+}
+
+// ---- timers ----
+
+void TMainForm::startTimers()
+{
+    startWorking();
+    Timer1->start();
+    if (m_trayAvailable) {
+        TrayIcon->show();
+        watchTrayWidget();
+    } else if (session().HiddenInTray) {
+        // Nothing could bring a hidden program back: it starts minimised instead.
+        session().HiddenInTray = false;
+        showMinimized();
+    }
+}
+
+void TMainForm::startWorking()
+{
+    if (m_exitPending)
+        return;
+    MailTimer->start();
+    if (!m_passRunning)
+        TaskTimer->start();
+}
+
+bool TMainForm::timersCanStop()
+{
+    if (!m_passRunning)
+        return true;
+    QApplication::beep();
+    return false;
+}
+
+bool TMainForm::stopWorking()
+{
+    // A pass that is running lies below the caller on the stack: waiting for its end would
+    // never return, so the caller is told to leave instead.
+    if (m_passRunning)
+        return false;
+    MailTimer->stop();
+    TaskTimer->stop();
+    return true;
+}
+
+void TMainForm::TaskTimerTimer()
+{
+    if (m_openFormRunning)
+        return;
+    TaskTimer->stop();
+    m_passRunning = true;
+    const QPointer<QWidget> foreground = QApplication::activeWindow();
+    QString failure;
+    try {
+        RunReminderPass(TaskTimer->interval() == StartUpTickInterval);
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    // Shown while the timer is still off, so a failing pass cannot pile boxes up.
+    if (!failure.isEmpty())
+        ShowMsg(failure);
+    m_passRunning = false;
+    TaskTimer->setInterval(NextTaskTimerInterval(Clock::now().time()));
+    if (!m_exitPending)
+        TaskTimer->start();
+    if (foreground && foreground->isVisible() && QApplication::activeWindow() != foreground)
+        foreground->activateWindow();
+}
+
+void TMainForm::Timer1Timer()
+{
+    if (m_trayHint->isVisible()) {
+        const QPoint moved = QCursor::pos() - m_hintPos;
+        if (std::abs(moved.x()) > 5 || std::abs(moved.y()) >= 6)
+            hideTrayHint();
+    }
+    // Desktops that give the icon no window of its own show their own hint of the text.
+    if (TrayIcon->toolTip() != session().TrayTipText)
+        TrayIcon->setToolTip(session().TrayTipText);
+    if (Clock::today() != m_panelDate)
+        updateStatusPanels();
+}
+
+// ---- commands ----
+
+void TMainForm::runFromTray(const std::function<void()> &command)
+{
+    if (shownFromTray())
+        command();
+}
+
+void TMainForm::mnSwapUserClick()
+{
+    if (!timersCanStop())
+        return;
+    if (!SwapUser(userCommandHooks(*this)))
+        mnExitClick(); // nobody signed in: the program ends
+}
+
+void TMainForm::mnNewUserClick()
+{
+    if (timersCanStop())
+        NewUser(userCommandHooks(*this));
+}
+
+void TMainForm::mnOptionClick()
+{
+    const FormFactory create = RegisteredForm(kSetOptionFrm);
+    if (!create)
+        return;
+    if (QWidget *addrBook = toolForm(kAddrBookFrm);
+        addrBook && addrBook->metaObject()->indexOfMethod("btnBackClick()") >= 0)
+        QMetaObject::invokeMethod(addrBook, "btnBackClick");
+    if (hasDm()) {
+        dm().UAddrFld.CloseTable();
+        dm().AddrFld.CloseTable();
+    }
+    const std::unique_ptr<QWidget> options(create());
+    ApplyLanguage(options.get());
+    if (auto *dialog = qobject_cast<QDialog *>(options.get()))
+        dialog->exec();
+    FormActivate();
+}
+
+void TMainForm::pmAddCalcClick()
+{
+    const FormFactory create = RegisteredForm(kTaskItemFrm);
+    if (!create || !hasDm())
+        return;
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        if (window->property(kFormClass).toString() == kTaskItemFrm)
+            return; // the editor is open already
+    if (!shownFromTray())
+        return;
+
+    TGnTbl &task = dm().Task;
+    Status status = task.Active() ? Status() : task.OpenTable();
+    if (status)
+        status = task.Append();
+    if (!status) {
+        ShowMsg(status.message());
+        return;
+    }
+    task.FieldByName(QStringLiteral("TaskDate")).setValue(Clock::now());
+    task.FieldByName(QStringLiteral("RmdNeed")).setValue(true);
+    task.FieldByName(QStringLiteral("CycNeed")).setValue(false);
+    task.FieldByName(QStringLiteral("TaskType")).setValue(1);
+
+    const std::unique_ptr<QWidget> editor(create());
+    editor->setProperty(kFormClass, kTaskItemFrm);
+    ApplyLanguage(editor.get());
+    if (auto *dialog = qobject_cast<QDialog *>(editor.get()))
+        dialog->exec();
+    if (const Status saved = task.SaveTable(); !saved)
+        ShowMsg(saved.message());
+}
+
+void TMainForm::showHelp(const QString &keyword)
+{
+    ShowHelpWindow(keyword);
+}
+
+// ---- ending ----
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (m_exited) {
+        event->accept();
+        return;
+    }
+    // The close box hides the program in the notification area; Exit ends it.
+    event->ignore();
+    hideToTray();
+}
+
+void TMainForm::mnExitClick()
+{
+    if (m_exitPending)
+        return;
+    m_exitPending = true;
+    StatusPanels[4]->setText(TaskTimer->isActive() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+    m_exitWait->start();
+    continueExit();
+}
+
+// Runs every 100 ms from the exit request until no synchronisation and no reminder pass
+// runs any more. The wait is a timer rather than a loop, because the pass may be what
+// called the request (a message it processes), and a loop here would never let it end.
+void TMainForm::continueExit()
+{
+    if (SynchronisationBusy() || m_passRunning)
+        return;
+    m_exitWait->stop();
+    session().HiddenInTray = true;
+    hide();
+    FormClose();
+}
+
+void TMainForm::FormClose()
+{
+    closeAllWin();
+    MailTimer->stop();
+    TaskTimer->stop();
+    Timer1->stop();
+    tmrhint->stop();
+    tmrhide->stop();
+    TrayAniTimer->stop();
+    hideTrayHint();
+    if (hasDm()) {
+        // What fails to save here is saved again, and reported, when the data module closes.
+        Tdm &d = dm();
+        for (TGnTbl *table : {&d.Users, &d.User, &d.AddrBook, &d.AddrFld})
+            if (table->Active())
+                table->SaveTable();
+        for (TGnTbl *table : {&d.MailLog, &d.MailQryLog})
+            if (table->Active())
+                table->CloseTable();
+    }
+    TrayIcon->hide();
+    m_exited = true;
+    Q_EMIT exited();
+}
+
+void installMainWindowHooks(StartUpHooks &hooks)
+{
+    hooks.createMainWindow = [] {
+        auto *form = new TMainForm;
+        QObject::connect(form, &TMainForm::exited, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return form;
+    };
+    hooks.startTimers = [] {
+        if (auto *form = qobject_cast<TMainForm *>(MainWindow()))
+            form->startTimers();
+    };
+    hooks.buildAddressBook = [] { RunRegisteredCommand(QStringLiteral("CreateAddrBookFromUAddrFld")); };
+}
+
+} // namespace tessarin

@@ -1,0 +1,217 @@
+#include "app/NewUser.h"
+
+#include "app/FormInput.h"
+#include "app/UserDb.h"
+#include "app/UserPassword.h"
+#include "platform/Gbk.h"
+#include "platform/LangFile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Session.h"
+#include "storage/datamod.h"
+#include "ui/Messages.h"
+#include "ui/Translate.h"
+
+#include <QBoxLayout>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tessarin {
+
+namespace {
+
+// Writes a reference table of `db` into the user's archive as `member`. Closing it writes
+// the reference rows back unchanged, as every close of a table does.
+Status copyIntoUserArchive(TGnTbl &table, const QString &member)
+{
+    TGnDb *const ownDb = table.Database;
+    const QString ownMember = table.FileName;
+    Status status = table.OpenTable();
+    if (status) {
+        table.Database = &dm().UserDB;
+        table.FileName = member;
+        status = table.SaveTable();
+        table.Database = ownDb;
+        table.FileName = ownMember;
+    }
+    const Status closed = table.CloseTable();
+    return status ? closed : status;
+}
+
+// Signs `name` in again after a failed creation; nobody when `name` is empty.
+void signInAgain(const QString &name)
+{
+    session().CurUserName = name;
+    if (name.isEmpty())
+        return;
+    SelectUserDb(name);
+    dm().User.OpenTable();
+    OpenMailTables();
+}
+
+int userNameSize()
+{
+    TGnTbl &users = dm().Users;
+    users.OpenTable();
+    const int field = users.FieldIndex(QStringLiteral("UserName"));
+    return field < 0 ? 16 : users.Fields().at(field).stringSize();
+}
+
+} // namespace
+
+Status CreateUser(const QString &name, const QString &password, const QString &folder)
+{
+    Tdm &m = dm();
+    m.Users.OpenTable();
+    const QString previous = session().CurUserName;
+    const QString quotedName = MemoryDatabase::quote(name);
+    Status status = m.TmpQry.ExecSql(
+        QStringLiteral("insert into Users(Username,isdefault,keeppassword,databasepath) values(%1,true,false,%2)")
+            .arg(quotedName, MemoryDatabase::quote(folder)));
+    if (!status)
+        return status;
+    status = m.Users.SaveTable();
+
+    session().CurUserName = name;
+    m.CloseDb();
+    m.setLanguageMembers(session().isChinese());
+    SelectUserDb(name);
+    const QString archive = m.UserDB.archivePath();
+    const bool archiveExisted = QFileInfo::exists(archive);
+    if (status)
+        status = m.User.OpenTable();
+    if (status && m.User.IsEmpty()) {
+        status = SetUserPassword(m.User, password);
+        if (status)
+            status = m.User.SaveTable();
+    }
+    if (status)
+        status = copyIntoUserArchive(m.AddrFld, m.UAddrFld.FileName);
+    if (status)
+        status = copyIntoUserArchive(m.SubInfo, m.IoItem.FileName);
+    if (status) {
+        m.User.CloseTable();
+        OpenMailTables();
+        return {};
+    }
+
+    // A user who cannot be written is not registered: a half-made registration would be
+    // dropped at the next start anyway, and the password typed now would be lost with it.
+    m.CloseDb();
+    if (!archiveExisted)
+        QFile::remove(archive);
+    m.TmpQry.ExecSql(QStringLiteral("delete from Users where UserName = ") + quotedName);
+    m.Users.SaveTable();
+    signInAgain(previous);
+    return status;
+}
+
+TNewUserFrm::TNewUserFrm(QWidget *parent) : TaForm(parent)
+{
+    setObjectName(QStringLiteral("NewUserFrm"));
+    Label1 = newControl<QLabel>(this, "Label1");
+    Label2 = newControl<QLabel>(this, "Label2");
+    Label3 = newControl<QLabel>(this, "Label3");
+    Label4 = newControl<QLabel>(this, "Label4");
+    InputUserName = newControl<QLineEdit>(this, "InputUserName");
+    Password = newControl<QLineEdit>(this, "Password");
+    showAsterisks(Password);
+    CheckWord = newControl<QLineEdit>(this, "CheckWord");
+    showAsterisks(CheckWord);
+    DatabasePath = newControl<QLineEdit>(this, "DatabasePath");
+    Button4 = newControl<QPushButton>(this, "Button4");
+    Button4->setText(QStringLiteral(".."));
+    btnCreate = newControl<QPushButton>(this, "btnCreate");
+    btnClose = newControl<QPushButton>(this, "btnClose");
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(InputUserName, 0, 1, 1, 2);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(Password, 1, 1, 1, 2);
+    grid->addWidget(Label3, 2, 0);
+    grid->addWidget(CheckWord, 2, 1, 1, 2);
+    grid->addWidget(Label4, 3, 0);
+    grid->addWidget(DatabasePath, 3, 1);
+    grid->addWidget(Button4, 3, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnCreate);
+    buttons->addWidget(btnClose);
+    grid->addLayout(buttons, 4, 0, 1, 3);
+
+    enterMovesFocus({InputUserName, Password, CheckWord, DatabasePath});
+    onFocusMoves(InputUserName, {}, [this] { InputUserNameExit(); });
+    onFocusMoves(DatabasePath, {}, [this] { DatabasePathExit(); });
+    connect(Button4, &QPushButton::clicked, this, &TNewUserFrm::Button4Click);
+    connect(btnCreate, &QPushButton::clicked, this, &TNewUserFrm::btnCreateClick);
+    connect(btnClose, &QPushButton::clicked, this, &TNewUserFrm::btnCloseClick);
+}
+
+void TNewUserFrm::InputUserNameExit()
+{
+    if (DatabasePath->text().isEmpty())
+        DatabasePath->setText(appPath() + QStringLiteral("dat/"));
+}
+
+void TNewUserFrm::DatabasePathExit()
+{
+    if (!DatabasePath->text().isEmpty() && !QFileInfo(DatabasePath->text()).isDir()) {
+        ShowMsg(GetLangStr(QStringLiteral("DataFolderNotExists")));
+        DatabasePath->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TNewUserFrm::Button4Click()
+{
+    const QString chosen = BrowseForFolder(this, DatabasePath->text());
+    if (!chosen.isEmpty())
+        DatabasePath->setText(chosen);
+}
+
+void TNewUserFrm::btnCloseClick()
+{
+    InputUserName->clear();
+    reject();
+}
+
+void TNewUserFrm::btnCreateClick()
+{
+    // The name names the archive too: it is cut to what Users can hold, so that the
+    // registered name and the archive's name stay one.
+    const QString name = cutToGbkBytes(InputUserName->text().trimmed(), userNameSize());
+    InputUserName->setText(name);
+    if (name.isEmpty()) {
+        ShowMsg(GetLangStr(QStringLiteral("MustInputUserName")));
+        return;
+    }
+    if (Password->text() != CheckWord->text()) {
+        ShowMsg(GetLangStr(QStringLiteral("NewPWDNotSame")));
+        return;
+    }
+    QString registered;
+    if (FindRegisteredUser(name, &registered) && registered == name) {
+        ShowMsg(GetLangStr(QStringLiteral("NameAlreadyExists")));
+        return;
+    }
+    if (Status created = CreateUser(name, Password->text(), DatabasePath->text()); !created) {
+        ShowMsg(created.message());
+        return;
+    }
+    m_created = name;
+    ShowMsg(GetLangStr(QStringLiteral("NewUserSucceed")));
+    accept();
+}
+
+QString RunNewUserWindow()
+{
+    TNewUserFrm form;
+    ApplyLanguage(&form);
+    form.exec();
+    return form.createdUser();
+}
+
+} // namespace tessarin

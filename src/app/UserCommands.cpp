@@ -1,0 +1,76 @@
+#include "app/UserCommands.h"
+
+#include "addressbook/AddrBookLayout.h"
+#include "app/About.h"
+#include "app/ModiPass.h"
+#include "app/NewUser.h"
+#include "app/StartUp.h"
+#include "app/UserDb.h"
+#include "platform/Session.h"
+#include "storage/datamod.h"
+#include "ui/Messages.h"
+#include "ui/Translate.h"
+
+namespace tessarin {
+
+namespace {
+
+void run(const std::function<void()> &hook)
+{
+    if (hook)
+        hook();
+}
+
+} // namespace
+
+void BuildAddressBook()
+{
+    SelectUserDb(session().CurUserName);
+    if (const Status built = CreateAddrBookFromUAddrFld(dm()); !built)
+        ShowMsg(built.message());
+}
+
+bool SwapUser(const UserCommandHooks &hooks)
+{
+    run(hooks.stopSynchronisation);
+    run(hooks.closeAllWindows);
+    run(hooks.stopTimers);
+    Tdm &m = dm();
+    if (Status closed = m.CloseDb(); !closed)
+        ShowMsg(closed.message());
+    m.Users.OpenTable();
+    if (!RunLoginWindow(UsersWithArchive()))
+        return false;
+
+    run(hooks.buildAddressBook);
+    if (hooks.showUserName)
+        hooks.showUserName(session().CurUserName);
+    OpenMailTables();
+    run(hooks.enableTimers);
+    return true;
+}
+
+void NewUser(const UserCommandHooks &hooks)
+{
+    run(hooks.closeAllWindows);
+    run(hooks.stopTimers);
+    const QString created = RunNewUserWindow();
+    if (!created.isEmpty() && hooks.showUserName)
+        hooks.showUserName(created);
+    run(hooks.enableTimers);
+}
+
+void ModifyPassword()
+{
+    TPassWordFrm form;
+    ApplyLanguage(&form);
+    form.exec();
+}
+
+void installSignInHooks(StartUpHooks &hooks)
+{
+    hooks.newUserWindow = RunNewUserWindow;
+    hooks.loginWindow = RunLoginWindow;
+}
+
+} // namespace tessarin

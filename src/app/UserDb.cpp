@@ -1,0 +1,120 @@
+#include "app/UserDb.h"
+
+#include "platform/LangFile.h"
+#include "platform/Pinyin.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Session.h"
+#include "storage/Keys.h"
+#include "storage/datamod.h"
+#include "ui/Messages.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tessarin {
+
+namespace {
+
+QString defaultFolder()
+{
+    return appPath() + QStringLiteral("dat/");
+}
+
+QString reduceSlashes(QString path)
+{
+    while (path.contains(QLatin1String("//")))
+        path.replace(QLatin1String("//"), QLatin1String("/"));
+    return path;
+}
+
+} // namespace
+
+QString UserFolder(const QString &databasePath)
+{
+    return databasePath.isEmpty() ? defaultFolder() : reduceSlashes(databasePath + u'/');
+}
+
+void SelectUserDb(const QString &name)
+{
+    Tdm &m = dm();
+    m.Users.OpenTable();
+    QString databasePath;
+    if (m.TmpQry.OpenSql(QStringLiteral("select * from Users where UserName = ") + MemoryDatabase::quote(name))
+        && !m.TmpQry.IsEmpty())
+        databasePath = m.TmpQry.FieldByName(QStringLiteral("DatabasePath")).AsString();
+
+    session().UserDataPath = UserFolder(databasePath);
+    m.UserDB.DatabaseFile = session().UserDataPath + name;
+    // Only "msg" itself: a data folder that is gone must stay missing, so that the checks
+    // of the login see it.
+    if (!databasePath.isEmpty() && session().UserDataPath.toLower() != defaultFolder().toLower())
+        QDir(session().UserDataPath).mkdir(QStringLiteral("msg"));
+    m.UserDB.password = Keys::userPrefix() + PinyinInitials(name);
+}
+
+bool CheckUserDbPath(const QString &folder, const QString &name)
+{
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        ShowMsg(GetLangStr(QStringLiteral("DataFolder")) + folder + GetLangStr(QStringLiteral("NotExistReset")));
+        return false;
+    }
+    QString dir = folder.isEmpty() ? defaultFolder() : folder;
+    if (dir.endsWith(u'/'))
+        dir.chop(1);
+    const QString archive = dir + u'/' + name + QStringLiteral(".gdb");
+    if (QFileInfo::exists(archive))
+        return true;
+    ShowMsg(GetLangStr(QStringLiteral("DataFileName")) + archive + u' ' + GetLangStr(QStringLiteral("NotExistReset")));
+    return false;
+}
+
+bool FindRegisteredUser(const QString &typed, QString *name, QString *databasePath)
+{
+    TGnTbl &users = dm().Users;
+    users.OpenTable();
+    const int nameField = users.FieldIndex(QStringLiteral("UserName"));
+    const int pathField = users.FieldIndex(QStringLiteral("DatabasePath"));
+    // Two users may differ only in letter case: the exact spelling wins, so each of them
+    // can sign in.
+    for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (int row = 0; row < users.RecordCount(); ++row) {
+            const QString stored = users.valueAt(row, nameField).toString();
+            if (stored.compare(typed, cs) != 0)
+                continue;
+            if (name)
+                *name = stored;
+            if (databasePath)
+                *databasePath = users.valueAt(row, pathField).toString();
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList UsersWithArchive()
+{
+    TGnTbl &users = dm().Users;
+    users.OpenTable();
+    const int nameField = users.FieldIndex(QStringLiteral("UserName"));
+    const int pathField = users.FieldIndex(QStringLiteral("DatabasePath"));
+    QStringList names;
+    for (int row = users.RecordCount() - 1; row >= 0; --row) {
+        const QString name = users.valueAt(row, nameField).toString();
+        if (QFileInfo::exists(UserFolder(users.valueAt(row, pathField).toString()) + name + QStringLiteral(".gdb")))
+            names << name;
+    }
+    return names;
+}
+
+void OpenMailTables()
+{
+    Tdm &m = dm();
+    for (TGnTbl *table : {&m.MailAcnt, &m.MailHost, &m.Proxy, &m.MailList, &m.BlackList})
+        table->OpenTable();
+    m.MailList.setIndexFieldNames(QStringLiteral("RecvTime"));
+    m.MailList.setFiltered(false);
+    m.MailList.setFilter(QStringLiteral("not deleted"));
+    m.MailList.setFiltered(true);
+}
+
+} // namespace tessarin

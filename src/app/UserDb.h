@@ -1,0 +1,38 @@
+// The registered users and the signed-in user's database: where each user's data folder and
+// archive are, pointing the data module's user database at one of them, and the checks and
+// look-ups the login, new-user and switching windows share. Everything works on the process-
+// wide data module (dm()); names and folders reach statements only quoted.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tessarin {
+
+// The data folder of a Users row's DatabasePath, with a trailing "/": appPath() + "dat/"
+// when the path is empty; doubled "/" reduced to one.
+QString UserFolder(const QString &databasePath);
+
+// Points UserDB at the user's archive: UserDataPath := the user's data folder (created
+// "msg/" there when it is not the default folder), UserDB's file := folder + name, its
+// password := the user-archive prefix + PinyinInitials(name). A name that is not
+// registered gets the default folder. The user's synchronisation object is created here
+// too once the synchronisation module exists.
+void SelectUserDb(const QString &name);
+
+// Whether `folder` (empty: the default folder) holds the archive of user `name`; when not,
+// tells the user which folder or file is missing and returns false.
+bool CheckUserDbPath(const QString &folder, const QString &name);
+
+// A registered user typed as `typed`: the row spelt exactly so, else the first whose name
+// differs only in letter case. Fills the stored name and DatabasePath; false when none.
+bool FindRegisteredUser(const QString &typed, QString *name = nullptr, QString *databasePath = nullptr);
+
+// The registered users whose archive exists, last row first (rows are not removed).
+QStringList UsersWithArchive();
+
+// Opens the mail module's tables of the signed-in user: the accounts, hosts, proxies, the
+// mail list ordered by receipt and without deleted mail, and the blocked senders.
+void OpenMailTables();
+
+} // namespace tessarin

@@ -1,0 +1,84 @@
+#include "ui/FormRegistry.h"
+
+#include <QHash>
+
+namespace tessarin {
+
+namespace {
+
+struct Registry {
+    QHash<QString, FormFactory> forms;
+    QHash<QString, std::function<void()>> commands;
+    std::function<bool()> synchronisationBusy;
+    std::function<void()> stopSynchronisation;
+    std::function<void(bool)> reminderPass;
+};
+
+Registry &registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+} // namespace
+
+void RegisterForm(const QString &className, FormFactory factory)
+{
+    registry().forms.insert(className, std::move(factory));
+}
+
+FormFactory RegisteredForm(const QString &className)
+{
+    return registry().forms.value(className);
+}
+
+void RegisterCommand(const QString &name, std::function<void()> command)
+{
+    registry().commands.insert(name, std::move(command));
+}
+
+bool RunRegisteredCommand(const QString &name)
+{
+    // A copy: the command may register commands itself.
+    const std::function<void()> command = registry().commands.value(name);
+    if (!command)
+        return false;
+    command();
+    return true;
+}
+
+void RegisterSynchronisation(std::function<bool()> busy, std::function<void()> stop)
+{
+    registry().synchronisationBusy = std::move(busy);
+    registry().stopSynchronisation = std::move(stop);
+}
+
+bool SynchronisationBusy()
+{
+    return registry().synchronisationBusy && registry().synchronisationBusy();
+}
+
+void StopSynchronisation()
+{
+    if (registry().stopSynchronisation)
+        registry().stopSynchronisation();
+}
+
+void RegisterReminderPass(std::function<void(bool startUpTick)> pass)
+{
+    registry().reminderPass = std::move(pass);
+}
+
+void RunReminderPass(bool startUpTick)
+{
+    const std::function<void(bool)> pass = registry().reminderPass;
+    if (pass)
+        pass(startUpTick);
+}
+
+void ClearRegistrations()
+{
+    registry() = Registry();
+}
+
+} // namespace tessarin
