@@ -13,7 +13,9 @@
 #include "storage/Settings.h"
 #include "storage/datamod.h"
 #include "sync/ComFuncs.h"
+#include "ui/FormRegistry.h"
 #include "ui/LanguageChoice.h"
+#include "ui/TipOfDay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -188,6 +190,7 @@ void StartUp::createDataModule()
     installSettingsStore(&m_dm->sysdef, &m_dm->SysQry);
     installAddrBookEvents(m_dm->AddrBook);
     setFieldDefinitionsHook(SetAddrFld);
+    RegisterCommand(QStringLiteral("CreateAddrBookFromUAddrFld"), BuildAddressBook);
     if (GetSysStr(QStringLiteral("language"), QString()).isEmpty())
         SetSysStr(QStringLiteral("language"), session().LangName);
 }
@@ -326,8 +329,7 @@ void StartUp::finishSignIn()
     migrateTables();
 
     const QString app = appPath();
-    if (hooks.showTipOfDay && QFileInfo::exists(app + QStringLiteral("language/") + session().LangName + QStringLiteral(".tip"))
-        && GetUserBool(QStringLiteral("ShowTipOnStartUp"), true))
+    if (hooks.showTipOfDay && ShowTipAtStartUp())
         hooks.showTipOfDay();
     QFile::remove(app + QStringLiteral("face/我的收支账簿.csv"));
     QFile::remove(app + QStringLiteral("face/Tessarin.ini"));
@@ -347,19 +349,13 @@ void StartUp::migrateTables()
                            "(select HostName, UseType,Pop3Host,smtpHost,HtmlHost,ProxyId,SmtpLogin,Active "
                            "from OldMailHost)"),
             QStringLiteral("delete from OldMailHost"));
-    m.Proxy.OpenTable();
     migrate(m.MailQry, m.MailList, m.OldMailList,
             QStringLiteral("insert into MailList(AcntId,Sender,title,mailsize,sendtime,recvtime,deletime,priority,"
                            "haveattach,deleted,read,reply,outmail,finished,blocked) "
                            "(select AcntId,Sender,title,mailsize,sendtime,recvtime,deletime,priority,haveattach,"
                            "deleted,read,reply,outmail,finished,blocked from OldMailList)"),
             QStringLiteral("delete from OldMailList"));
-
-    m.BlackList.OpenTable();
-    m.MailList.setIndexFieldNames(QStringLiteral("RecvTime"));
-    m.MailList.setFiltered(false);
-    m.MailList.setFilter(QStringLiteral("not deleted"));
-    m.MailList.setFiltered(true);
+    OpenMailTables();
 }
 
 void StartUp::selectUserDb(const QString &name)

@@ -143,7 +143,7 @@ const std::vector<TableSpec> &tableSpecs()
                 "htmlhost string(100); nop1 string(8); nop2 string(8); nop3 string(8); nop4 string(8);"
                 "nop5 string(8)")},
 
-        {&Tdm::User, Db::User, "User", fields("UserName string(16); password string(30)")},
+        {&Tdm::User, Db::User, "User", fields("UserName string(16); password string(127)")},
         {&Tdm::Task, Db::User, "Task", fields(kTask), "TaskID"},
         {&Tdm::NowTask, Db::User, "NowTask", redeclared(through(fields(kTask), QStringLiteral("TaskColor")),
                                                          "TaskID integer")},

@@ -1,6 +1,7 @@
 // TaForm: the base of every dialog window. It takes the texts of the active language when
 // it is first shown, unless ApplyLanguage already ran on it (dialogs that set texts of
-// their own after translating call ApplyLanguage themselves before doing so).
+// their own after translating call ApplyLanguage themselves before doing so). Without a
+// parent it belongs to the main window, once that exists.
 #pragma once
 
 #include <QDialog>
