@@ -55,8 +55,12 @@ void NewUser(const UserCommandHooks &hooks)
     run(hooks.closeAllWindows);
     run(hooks.stopTimers);
     const QString created = RunNewUserWindow();
-    if (!created.isEmpty() && hooks.showUserName)
-        hooks.showUserName(created);
+    if (!created.isEmpty()) {
+        // The new user is signed in now: the address book takes their columns.
+        run(hooks.buildAddressBook);
+        if (hooks.showUserName)
+            hooks.showUserName(created);
+    }
     run(hooks.enableTimers);
 }
 
