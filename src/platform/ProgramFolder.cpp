@@ -28,13 +28,17 @@ QString withSlash(QString folder)
 
 QString resolve()
 {
-    const QString env = qEnvironmentVariable("TESSARIN_HOME");
-    if (!env.isEmpty()) {
-        QDir().mkpath(env);
-        return env;
-    }
     const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                          : QDir::currentPath();
+    const QString env = qEnvironmentVariable("TESSARIN_HOME");
+    if (!env.isEmpty()) {
+        // A folder of its own still needs the shipped files (language files, reference
+        // archive, icons, help) that the installed program folder holds.
+        QDir().mkpath(env);
+        if (QDir(env).absolutePath() != QDir(exeDir).absolutePath())
+            seedFolder(exeDir, env);
+        return env;
+    }
     if (QFileInfo(exeDir).isWritable())
         return exeDir;
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
@@ -69,8 +73,8 @@ bool seedFolder(const QString &from, const QString &to)
     while (it.hasNext()) {
         const QString file = it.next();
         const QString target = to + u'/' + src.relativeFilePath(file);
-        if (QFileInfo::exists(target))
-            continue;
+        if (QFileInfo::exists(target) || QFileInfo(file).isExecutable())
+            continue; // the program itself stays where it is installed
         QDir().mkpath(QFileInfo(target).absolutePath());
         ok = QFile::copy(file, target) && ok;
         QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);

@@ -9,11 +9,8 @@ namespace tessarin::test {
 StagedFolder::StagedFolder(bool withShippedData)
 {
     const QString stage = qEnvironmentVariable("TESSARIN_STAGE_DIR");
-    if (withShippedData && !stage.isEmpty() && QDir(stage).exists()) {
+    if (withShippedData && !stage.isEmpty() && QDir(stage).exists())
         seedFolder(stage, m_dir.path());
-        // The staged executable itself is not part of the data.
-        QFile::remove(m_dir.path() + QStringLiteral("/tessarin"));
-    }
     setAppPath(m_dir.path());
 }
 
