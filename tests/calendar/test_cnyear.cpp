@@ -2,6 +2,7 @@
 // the published Chinese calendar (for example the Hong Kong Observatory's tables); festival
 // texts follow the festival tables of CNYear.cpp.
 #include "calendar/CNYear.h"
+#include "calendar/CNYearData.h"
 
 #include "support/TestSupport.h"
 
@@ -206,6 +207,42 @@ private Q_SLOTS:
             QVERIFY2(leap ? yearDays >= 383 && yearDays <= 385 : yearDays >= 353 && yearDays <= 355, where);
         }
         QCOMPARE(LunarMonthDays(1900, 5).days, 30);
+    }
+
+    // Rows of the stored tables as the published calendar gives them, byte for byte: other
+    // tools read these layouts, so a table that only agrees with itself is not enough.
+    void storedRows_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("monthMask");
+        QTest::addColumn<int>("leapMonth");
+        QTest::addColumn<QByteArray>("gregorianRow");
+        QTest::addColumn<QByteArray>("termRow");
+        QTest::newRow("1901") << 1901 << 0x4AE0 << 0 << QByteArray::fromHex("0B52BA00") << QByteArray();
+        QTest::newRow("1903, leap fifth month") << 1903 << 0x5268 << 5 << QByteArray() << QByteArray();
+        QTest::newRow("2004, leap second month")
+            << 2004 << 0x5AA8 << 2 << QByteArray::fromHex("8AAD5502")
+            << QByteArray::fromHex("96B4A5B5A6A6878888788786");
+        QTest::newRow("2033, leap eleventh month")
+            << 2033 << 0x4AE8 << 11 << QByteArray::fromHex("81A5750B") << QByteArray();
+    }
+    void storedRows()
+    {
+        QFETCH(int, year);
+        QFETCH(int, monthMask);
+        QFETCH(int, leapMonth);
+        QFETCH(QByteArray, gregorianRow);
+        QFETCH(QByteArray, termRow);
+        const int offset = year - cnyeardata::FirstYear;
+        QCOMPARE(int(cnyeardata::lunarMonthMasks[offset]), monthMask);
+        const quint8 pair = cnyeardata::lunarLeapMonths[offset / 2];
+        QCOMPARE(offset % 2 == 0 ? pair >> 4 : pair & 0x0F, leapMonth);
+        if (!gregorianRow.isEmpty())
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(cnyeardata::gregorianYears + offset * 4), 4),
+                     gregorianRow);
+        if (!termRow.isEmpty())
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(cnyeardata::solarTerms + offset * 12), 12),
+                     termRow);
     }
 
     void solarTermsTwoPerMonth()
