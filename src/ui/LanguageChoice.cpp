@@ -85,6 +85,8 @@ void ApplyLanguageToAllForms()
     if (hasDm() && dm().AddrFld.Active())
         result(dm().AddrFld.CloseTable());
     OpenLangFile(session().LangName + QStringLiteral(".ini"));
+    // Before the retitling: window systems append the application name to a title when it is set.
+    QApplication::setApplicationDisplayName(GetLangStr(QStringLiteral("SoftName")));
     TranslateForms(openForms());
     if (hasDm() && !session().CurUserName.isEmpty())
         result(switchLanguageTables(dm()));
@@ -92,7 +94,6 @@ void ApplyLanguageToAllForms()
         ShowMsg(result.status.message());
     if (hooks().refresh)
         hooks().refresh();
-    QApplication::setApplicationDisplayName(GetLangStr(QStringLiteral("SoftName")));
 }
 
 } // namespace tessarin
