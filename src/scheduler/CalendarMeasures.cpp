@@ -34,11 +34,16 @@ int yearsBetween(const QDate &earlier, const QDate &later)
 WeekOfMonth weekOfMonth(const QDate &day)
 {
     // The week's Thursday decides the month, and Thursdays of week n fall on days 7n−6 … 7n.
-    const QDate thursday = day.addDays(4 - day.dayOfWeek());
+    const QDate thursday = weekThursday(day);
     WeekOfMonth result;
     result.week = (thursday.day() - 1) / 7 + 1;
     result.monthOffset = monthsBetween(day, thursday);
     return result;
+}
+
+QDate weekThursday(const QDate &day)
+{
+    return day.addDays(4 - day.dayOfWeek());
 }
 
 } // namespace tessarin

@@ -29,4 +29,7 @@ struct WeekOfMonth {
 };
 WeekOfMonth weekOfMonth(const QDate &day);
 
+// The Thursday of the day's week: its month is the month the week belongs to.
+QDate weekThursday(const QDate &day);
+
 } // namespace tessarin

@@ -56,7 +56,9 @@ QString yearDetail(DayChoice choice, const QDate &anchor, const RecurrenceTexts 
     case DayChoice::SameDayNumber:
         return num(anchor.month()) + u' ' + t.unitMon + u' ' + num(anchor.day()) + u' ' + t.unitDay;
     case DayChoice::SameWeekday:
-        return num(anchor.month()) + u' ' + t.monThe + u' ' + weekAndWeekday(anchor, t);
+        // The month the anchor's week belongs to, so that "week 1" of a 30 March whose week
+        // holds 2 April reads "4 月第 1 周".
+        return num(weekThursday(anchor).month()) + u' ' + t.monThe + u' ' + weekAndWeekday(anchor, t);
     case DayChoice::SameLunarDate:
         return QStringLiteral("农历") + LunarMonthText(anchor) + LunarDayText(anchor);
     }

@@ -107,12 +107,11 @@ struct Cursor {
 };
 
 // The week-and-weekday detail as the editor writes it from TaskDate: MonThe w UnitWeek W
-// (yearly: m MonThe w UnitWeek W, blank-separated). It names weekday W of week w of the
-// month by the Thursday rule, and, because the first and last days of a month can lie in
-// a neighbour month's week, on the same side of the month as TaskDate: so the rule holds
-// on its own day and on one day per month at most.
-bool weekdayOfWeek(QStringView c, const QString &unitOpen, bool yearly, const TaskRow &t, const QDate &day,
-                   const RecurrenceTexts &x)
+// (yearly: m MonThe w UnitWeek W, blank-separated). It names weekday W of week w of each
+// month (of month m) by the Thursday rule: weeks belong to the month of their Thursday, so
+// the day can lie in the neighbour month, as TaskDate itself can; every month then has
+// exactly one such day.
+bool weekdayOfWeek(QStringView c, const QString &unitOpen, bool yearly, const QDate &day, const RecurrenceTexts &x)
 {
     const qsizetype open = c.indexOf(unitOpen);
     const qsizetype close = c.indexOf(u')', open + unitOpen.size());
@@ -126,9 +125,7 @@ bool weekdayOfWeek(QStringView c, const QString &unitOpen, bool yearly, const Ta
     const auto name = std::find(x.weekdayNames.begin(), x.weekdayNames.end(), in.rest);
     if (name == x.weekdayNames.end() || int(name - x.weekdayNames.begin()) + 1 != day.dayOfWeek())
         return false;
-    const WeekOfMonth dayWeek = weekOfMonth(day);
-    return dayWeek.week == *week && dayWeek.monthOffset == weekOfMonth(t.taskDate).monthOffset &&
-           (!month || *month == day.month());
+    return weekOfMonth(day).week == *week && (!month || *month == weekThursday(day).month());
 }
 
 bool daily(const TaskRow &t, const QDate &day, const RecurrenceTexts &x)
@@ -158,10 +155,16 @@ bool monthlyOrYearly(const TaskRow &t, const QDate &day, const RecurrenceTexts &
     const std::optional<QStringView> text = countText(c, x.every, unitOpen);
     const std::optional<int> n = text ? readCount(*text) : std::nullopt;
     if (!n) return true; // the count cannot be read: the verdict so far
-    if (!inInterval(n, between, t.taskDate, day)) return false;
-    if (c.contains(u"农历"))
+    if (c.contains(u"农历")) {
+        if (!inInterval(n, between, t.taskDate, day)) return false;
         return has(c, yearly ? LunarMonthText(day) + LunarDayText(day) : LunarDayText(day));
-    if (has(c, x.week)) return weekdayOfWeek(c, unitOpen, yearly, t, day, x);
+    }
+    if (has(c, x.week)) {
+        // Counted in the months the weeks belong to.
+        if (!inInterval(n, between, weekThursday(t.taskDate), weekThursday(day))) return false;
+        return weekdayOfWeek(c, unitOpen, yearly, day, x);
+    }
+    if (!inInterval(n, between, t.taskDate, day)) return false;
     const QString dayNumber = QString::number(day.day()) + u' ' + x.unitDay;
     if (yearly) return hasWhole(c, QString::number(day.month()) + u' ' + x.unitMon + u' ' + dayNumber);
     return hasWhole(c, x.thatMonThe + u' ' + dayNumber);

@@ -223,20 +223,42 @@ private Q_SLOTS:
         QTest::newRow("a 31st in April's week 1") << day("2026-03-31");
         QTest::newRow("a week 5") << day("2026-01-29");
     }
+    // The form holds on its own day and on exactly one day of every month its weeks belong
+    // to (every year: of one month a year), also when that day lies in the neighbour month.
     void weekdayFormHoldsOnItsOwnDay()
     {
         QFETCH(QDate, anchor);
         const RecurrenceTexts texts = shippedTexts(Chinese);
-        for (const char *unit : {"months 1 weekday", "years 1 weekday"}) {
-            const TaskRow row = ruleRow(parseRule(QString::fromLatin1(unit), anchor), texts);
+        for (const bool yearly : {false, true}) {
+            const TaskRow row =
+                ruleRow(parseRule(QString::fromLatin1(yearly ? "years 1 weekday" : "months 1 weekday"), anchor),
+                        texts);
             QVERIFY2(Tasking(row, anchor, texts), qPrintable(row.cycNums));
-            QHash<int, int> perMonth;
-            for (const QString &d : occurrences(row, anchor, anchor.addYears(3), texts))
-                ++perMonth[QDate::fromString(d, Qt::ISODate).year() * 12 +
-                           QDate::fromString(d, Qt::ISODate).month()];
-            for (int count : std::as_const(perMonth))
+            QHash<int, int> perPeriod;
+            for (const QString &d : occurrences(row, anchor, anchor.addYears(3), texts)) {
+                const QDate owner = weekThursday(QDate::fromString(d, Qt::ISODate));
+                ++perPeriod[yearly ? owner.year() : owner.year() * 12 + owner.month()];
+            }
+            // Every month has weeks 1 to 4; a week 5 only some.
+            if (weekOfMonth(anchor).week <= 4)
+                QVERIFY(perPeriod.size() >= (yearly ? 3 : 36));
+            for (int count : std::as_const(perPeriod))
                 QCOMPARE(count, 1);
         }
+    }
+
+    void weekdayFormAcrossMonthEnds()
+    {
+        const RecurrenceTexts texts = shippedTexts(Chinese);
+        // Monday 30 March 2026 lies in April's week 1: the rule is "week 1, Monday", which in
+        // May falls on the 4th, in July on 29 June and in September on 31 August.
+        const TaskRow monthly = ruleRow(parseRule(QStringLiteral("months 1 weekday"), day("2026-03-30")), texts);
+        QCOMPARE(occurrences(monthly, day("2026-03-30"), day("2026-09-06"), texts),
+                 QStringList({"2026-03-30", "2026-05-04", "2026-06-01", "2026-06-29", "2026-08-03", "2026-08-31"}));
+        const TaskRow yearly = ruleRow(parseRule(QStringLiteral("years 1 weekday"), day("2026-03-30")), texts);
+        QVERIFY2(yearly.cycNums.contains(QStringLiteral("4 月第 1 周")), qPrintable(yearly.cycNums));
+        QCOMPARE(occurrences(yearly, day("2026-03-30"), day("2028-12-31"), texts),
+                 QStringList({"2026-03-30", "2027-03-29", "2028-04-03"}));
     }
 
     void lunarLeapMonthAndFestivals()
