@@ -317,10 +317,10 @@ void TMainForm::createToolbar()
     TBToolbar1->setIconSize(QSize(32, 32));
     addToolBar(Qt::TopToolBarArea, TBToolbar1);
     int image = 0;
-    for (const ToolbarButton &spec : kToolbar) {
+    for (const ToolbarButton &entry : kToolbar) {
         auto *button = new QToolButton(TBToolbar1);
-        button->setObjectName(QString::fromLatin1(spec.button));
-        QAction *act = action(QString::fromLatin1(spec.action));
+        button->setObjectName(QString::fromLatin1(entry.button));
+        QAction *act = action(QString::fromLatin1(entry.action));
         if (image < LargeImg.size())
             act->setIcon(LargeImg.at(image));
         ++image;
@@ -330,7 +330,7 @@ void TMainForm::createToolbar()
         connect(TBToolbar1, &QToolBar::iconSizeChanged, button, &QToolButton::setIconSize);
         button->setIconSize(TBToolbar1->iconSize());
         QAction *place = TBToolbar1->addWidget(button);
-        if (spec.setting)
+        if (entry.setting)
             m_toolbarSlots.append(place);
         else
             place->setVisible(false);
@@ -496,9 +496,9 @@ void TMainForm::FormActivate()
     MainBar->setFont(QApplication::font("QMenu"));
     MdiArea->setBackground(colorFromValue(GetUserInt(QStringLiteral("MainWinColor"), ColorAppWorkSpace)));
     int slot = 0;
-    for (const ToolbarButton &spec : kToolbar)
-        if (spec.setting)
-            m_toolbarSlots.at(slot++)->setVisible(GetUserBool(QString::fromLatin1(spec.setting), true));
+    for (const ToolbarButton &entry : kToolbar)
+        if (entry.setting)
+            m_toolbarSlots.at(slot++)->setVisible(GetUserBool(QString::fromLatin1(entry.setting), true));
     applyToolbarLayout();
 }
 

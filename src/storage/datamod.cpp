@@ -299,21 +299,21 @@ Tdm::Tdm(QObject *parent) : QObject(parent)
     config.password = Keys::configPassword();
     db.password = config.password;
 
-    for (const TableSpec &spec : tableSpecs()) {
-        TGnTbl &t = this->*spec.table;
-        switch (spec.db) {
+    for (const TableSpec &decl : tableSpecs()) {
+        TGnTbl &t = this->*decl.table;
+        switch (decl.db) {
         case Db::Config: t.Database = &config; break;
         case Db::Reference: t.Database = &db; break;
         case Db::User: t.Database = &UserDB; break;
         }
-        t.FileName = QString::fromLatin1(spec.member);
-        t.FieldDefinitions = spec.fields;
-        t.setIndexFieldNames(QString::fromLatin1(spec.order));
+        t.FileName = QString::fromLatin1(decl.member);
+        t.FieldDefinitions = decl.fields;
+        t.setIndexFieldNames(QString::fromLatin1(decl.order));
         m_tables.append(&t);
     }
-    for (const QuerySpec &spec : querySpecs()) {
-        TQuery &q = this->*spec.query;
-        q.Tables = QString::fromLatin1(spec.tables).split(u' ', Qt::SkipEmptyParts);
+    for (const QuerySpec &decl : querySpecs()) {
+        TQuery &q = this->*decl.query;
+        q.Tables = QString::fromLatin1(decl.tables).split(u' ', Qt::SkipEmptyParts);
         m_queries.append(&q);
     }
 
