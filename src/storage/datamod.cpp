@@ -384,6 +384,14 @@ Status Tdm::DataModuleDestroy()
     return first;
 }
 
+FieldDefs Tdm::declaredFields(TGnTbl Tdm::*table)
+{
+    for (const TableSpec &decl : tableSpecs())
+        if (decl.table == table)
+            return decl.fields;
+    return {};
+}
+
 TGnTbl *Tdm::table(const QString &name) const
 {
     for (TGnTbl *t : m_tables)

@@ -167,6 +167,10 @@ public:
     // A table by its name in code ("Task"), case-insensitive; null when there is none.
     TGnTbl *table(const QString &name) const;
 
+    // The declared fields of a table (&Tdm::Task), without building a data module: tools
+    // use it for scratch tables that must touch no archive.
+    static FieldDefs declaredFields(TGnTbl Tdm::*table);
+
 private:
     QList<TGnTbl *> m_tables;
     QList<TQuery *> m_queries;

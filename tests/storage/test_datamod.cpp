@@ -86,6 +86,8 @@ private Q_SLOTS:
             }
             QVERIFY_OK(t->OpenTable());
             QCOMPARE(t->RecordCount(), 0);
+            if (t == &m.Task) // tools read the declaration without a module
+                QCOMPARE(fieldNames(Tdm::declaredFields(&Tdm::Task)), fieldNames(t->FieldDefinitions));
             QCOMPARE(fieldNames(t->Fields()), openedFieldNames(t->FieldDefinitions));
         }
         QVERIFY_OK(m.DataModuleDestroy());

@@ -100,15 +100,6 @@ bool readTexts(const QString &language, RecurrenceTexts *texts)
     return true;
 }
 
-// Task's fields as the data module declares them. The module is left alive on purpose:
-// destroying it closes its tables, which takes the archive lock and tidies the working
-// folder, and a tool that stores nothing must touch neither.
-const FieldDefs &taskFields()
-{
-    static const Tdm *const module = new Tdm;
-    return module->Task.FieldDefinitions;
-}
-
 int run(const QStringList &args)
 {
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
@@ -124,7 +115,7 @@ int run(const QStringList &args)
     // A scratch table with Task's fields, in a connection of its own: nothing is stored.
     MemoryDatabase mdb;
     TDataSet task(mdb, QStringLiteral("Task"));
-    task.FieldDefinitions = taskFields();
+    task.FieldDefinitions = Tdm::declaredFields(&Tdm::Task);
     if (Status s = task.CreateDataSet(); !s) return fail(s.message());
     if (Status s = task.Append(); !s) return fail(s.message());
     for (const auto &[name, value] : std::as_const(o.fields)) {
