@@ -15,6 +15,8 @@ function(tessarin_add_test)
   # archive lock never stalls another test running in parallel.
   set(run_dir ${CMAKE_BINARY_DIR}/test-run/${T_NAME})
   file(MAKE_DIRECTORY ${run_dir})
+  # A runtime folder must be private to its user, or Qt warns on every start.
+  file(CHMOD ${run_dir} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS ${label}
     TIMEOUT 600
