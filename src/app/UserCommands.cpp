@@ -25,7 +25,6 @@ void run(const std::function<void()> &hook)
 
 void BuildAddressBook()
 {
-    SelectUserDb(session().CurUserName);
     if (const Status built = CreateAddrBookFromUAddrFld(dm()); !built)
         ShowMsg(built.message());
 }

@@ -10,9 +10,9 @@ namespace tessarin {
 
 struct StartUpHooks;
 
-// Points UserDB at the signed-in user and sets up the user's address book from their field
-// definitions (after sign-in, a switch of user or a restore); a failure is shown with
-// ShowMsg and the program goes on.
+// Sets up the signed-in user's address book from their field definitions (after sign-in,
+// a switch of user or a restore; UserDB already points at the user); a failure is shown
+// with ShowMsg and the program goes on.
 void BuildAddressBook();
 
 struct UserCommandHooks {
