@@ -20,7 +20,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 constexpr int kCards = 10000;
 
@@ -28,17 +29,14 @@ constexpr int kCards = 10000;
 bool loadDefinitions(TGnTbl &defs)
 {
     QFile csv(QStringLiteral(TESSARIN_REFERENCE_DIR "/AddrFld.csv"));
-    if (!csv.open(QIODevice::ReadOnly) || !defs.OpenTable())
-        return false;
+    if (!csv.open(QIODevice::ReadOnly) || !defs.OpenTable()) return false;
     const QStringList header = QString::fromUtf8(csv.readLine()).trimmed().split(u',');
     while (!csv.atEnd()) {
         const QStringList values = QString::fromUtf8(csv.readLine()).trimmed().split(u',');
-        if (values.size() != header.size() || !defs.Append())
-            return false;
+        if (values.size() != header.size() || !defs.Append()) return false;
         for (qsizetype i = 0; i < header.size(); ++i)
             defs.FieldByName(header[i]).setValue(values[i]);
-        if (!defs.Post())
-            return false;
+        if (!defs.Post()) return false;
     }
     return defs.RecordCount() > 0;
 }
@@ -47,16 +45,14 @@ bool loadDefinitions(TGnTbl &defs)
 bool fillCards(TGnTbl &book)
 {
     for (int i = 0; i < kCards; ++i) {
-        if (!book.Append())
-            return false;
+        if (!book.Append()) return false;
         for (int f = 0; f < book.Fields().size(); ++f) {
             const FieldDef &def = book.Fields().at(f);
             if (def.kind == FieldKind::String)
                 book.FieldAt(f).setValue(QStringLiteral("联系%1 %2").arg(i).arg(def.name).repeated(4));
         }
         book.FieldByName(QStringLiteral("Birthday")).setValue(QDate(1950, 1, 1).addDays(i * 3));
-        if (!book.Post())
-            return false;
+        if (!book.Post()) return false;
     }
     return true;
 }
@@ -75,8 +71,7 @@ struct UserBook {
         d->UserDB.DatabaseFile = folder.path() + QStringLiteral("/Tom");
         d->UserDB.password = QStringLiteral("bench");
         installAddrBookEvents(d->AddrBook);
-        if (!loadDefinitions(d->UAddrFld))
-            return false;
+        if (!loadDefinitions(d->UAddrFld)) return false;
         CreateAddrBookFldDef(*d);
         return d->AddrBook.OpenTable() && d->AddrBook.Fields().size() == 55 && fillCards(d->AddrBook);
     }
@@ -95,7 +90,8 @@ void BM_RebuildLayout(benchmark::State &state)
             return;
         }
     }
-    state.counters["cards/s"] = benchmark::Counter(double(kCards), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cards/s"] =
+        benchmark::Counter(double(kCards), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RebuildLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -5,7 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace
+{
 
 // 40 window sections of 60 keys and a Misc section of 120 keys, about the size of a
 // language file that covers every window.

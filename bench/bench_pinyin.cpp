@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-namespace {
+namespace
+{
 
 // 1 MB of mixed GBK: level-1 and level-2 characters, ASCII letters and digits, blanks.
 // A fixed linear congruential sequence keeps the text the same from run to run.

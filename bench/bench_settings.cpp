@@ -9,7 +9,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace
+{
 
 using namespace tessarin;
 
@@ -39,8 +40,7 @@ struct FilledStore {
                 sysQry,
                 QStringLiteral("insert into sysdef(fldname, fldsval) values('setting%1TOM','value %1')")
                     .arg(i));
-        if (ready)
-            ready = sysdef.SaveTable();
+        if (ready) ready = sysdef.SaveTable();
         session().CurUserName = QStringLiteral("Tom");
         installSettingsStore(&sysdef, &sysQry);
     }
@@ -50,8 +50,7 @@ struct FilledStore {
 void BM_GetUserBool(benchmark::State &state)
 {
     FilledStore store;
-    if (!store.ready)
-        return state.SkipWithError(qPrintable(store.ready.message()));
+    if (!store.ready) return state.SkipWithError(qPrintable(store.ready.message()));
     SetUserBool(QStringLiteral("ShowTipOnStartUp"), false);
     for (auto _ : state)
         benchmark::DoNotOptimize(GetUserBool(QStringLiteral("ShowTipOnStartUp"), true));
@@ -62,13 +61,11 @@ BENCHMARK(BM_GetUserBool)->UseRealTime();
 void BM_SetUserBool(benchmark::State &state)
 {
     FilledStore store;
-    if (!store.ready)
-        return state.SkipWithError(qPrintable(store.ready.message()));
+    if (!store.ready) return state.SkipWithError(qPrintable(store.ready.message()));
     bool value = false;
     for (auto _ : state)
         SetUserBool(QStringLiteral("ShowTipOnStartUp"), value = !value);
-    if (!lastSettingsStatus())
-        state.SkipWithError(qPrintable(lastSettingsStatus().message()));
+    if (!lastSettingsStatus()) state.SkipWithError(qPrintable(lastSettingsStatus().message()));
     state.counters["calls/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SetUserBool)->Unit(benchmark::kMillisecond)->UseRealTime();

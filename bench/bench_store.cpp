@@ -26,7 +26,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 constexpr int kTasks = 20000;
 constexpr int kCards = 10000;
@@ -45,17 +46,25 @@ public:
     // Chinese text of about `bytes` GBK bytes, with an ASCII word now and then.
     QString chinese(int bytes)
     {
-        static const QString pool = QStringLiteral(
-            "的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子说产种面"
-            "而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体制机当使点从业本去把性"
-            "好应开它合还因由其些然前外天政四日那社义事平形相全表间样与关各重新线内数正心反你明看原又么利比或但质气第向"
-            "道命此变条只没结解问意建月公无系军很情者最立代想已通并提直题党程展五果料象员革位入常文总次品式活设及管特件"
-            "长求老头基资边流路级少图山统接知较将组见计别她手角期根论运农指几九区强放决西被干做必战先回则任取据处队南给"
-            "色光门即保治北造百规热领七海口东导器压志世金增争济阶油思术极交受联什认六共权收证改清己美再采转更单风切打白"
-            "教速花带安场身车例真务具万每目至达走积示议声报斗完类八离华名确才科张信马节话米整空元况今集温传土许步群广石"
-            "记需段研界拉林律叫且究观越织装影算低持音众书布复容儿须际商非验连断深难近矿千周委素技备半办青省列习响约支般"
-            "史感劳便团往酸历市克何除消构府称太准精值号率族维划选标写存候毛亲快效斯院查江型眼王按格养易置派层片始却专状"
-            "育厂京识适属圆包火住调满县局照参红细引听该铁价严");
+        static const QString pool = QStringLiteral("的一是在不了有和人这中大为上个国我以要他时来用们生到作地"
+                                                   "于出就分对成会可主发年动同工也能下过子说产种面"
+                                                   "而方后多定行学法所民得经十三之进着等部度家电力里如水化高"
+                                                   "自二理起小物现实加量都两体制机当使点从业本去把性"
+                                                   "好应开它合还因由其些然前外天政四日那社义事平形相全表间样"
+                                                   "与关各重新线内数正心反你明看原又么利比或但质气第向"
+                                                   "道命此变条只没结解问意建月公无系军很情者最立代想已通并提"
+                                                   "直题党程展五果料象员革位入常文总次品式活设及管特件"
+                                                   "长求老头基资边流路级少图山统接知较将组见计别她手角期根论"
+                                                   "运农指几九区强放决西被干做必战先回则任取据处队南给"
+                                                   "色光门即保治北造百规热领七海口东导器压志世金增争济阶油思"
+                                                   "术极交受联什认六共权收证改清己美再采转更单风切打白"
+                                                   "教速花带安场身车例真务具万每目至达走积示议声报斗完类八离"
+                                                   "华名确才科张信马节话米整空元况今集温传土许步群广石"
+                                                   "记需段研界拉林律叫且究观越织装影算低持音众书布复容儿须际"
+                                                   "商非验连断深难近矿千周委素技备半办青省列习响约支般"
+                                                   "史感劳便团往酸历市克何除消构府称太准精值号率族维划选标写"
+                                                   "存候毛亲快效斯院查江型眼王按格养易置派层片始却专状"
+                                                   "育厂京识适属圆包火住调满县局照参红细引听该铁价严");
         QString text;
         while (gbkBytes(text) + 2 <= bytes) {
             if (next(9) == 0)
@@ -84,27 +93,60 @@ FieldDefs taskFields()
     const auto d = [](const char *n) { return field(QLatin1String(n), FieldKind::Date); };
     const auto t = [](const char *n) { return field(QLatin1String(n), FieldKind::DateTime); };
     const auto s = [](const char *n, int size) { return strField(QLatin1String(n), size); };
-    return {field(QStringLiteral("TaskID"), FieldKind::AutoInc), i("TaskType"), i("TaskGrpNames"),
-            s("TaskContacters", 300), i("Icon"), d("TaskDate"), s("BegTime", 18), s("EndTime", 18), i("priority"),
-            s("TimeType", 20), s("TaskDesc", 1024), s("finished", 20), b("RmdNeed"), i("RmdTime"), s("RmdUnit", 8),
-            b("RmdLead"), s("RmdType", 12), b("CycNeed"), s("CycNums", 50), s("CycUnit", 10), s("CycDayType", 16),
-            i("CycType"), d("RngBegDate"), i("RngEndType"), i("RngRepeat"), d("RngEndDate"), i("PrgRate"),
-            t("finishDate"), s("Status", 16), t("NextRmdTime"), b("IsDeleted"), s("Spot", 30),
-            field(QStringLiteral("TaskColor"), FieldKind::Int64), b("RunNeed"), s("RunCommand", 255)};
+    return {field(QStringLiteral("TaskID"), FieldKind::AutoInc),
+            i("TaskType"),
+            i("TaskGrpNames"),
+            s("TaskContacters", 300),
+            i("Icon"),
+            d("TaskDate"),
+            s("BegTime", 18),
+            s("EndTime", 18),
+            i("priority"),
+            s("TimeType", 20),
+            s("TaskDesc", 1024),
+            s("finished", 20),
+            b("RmdNeed"),
+            i("RmdTime"),
+            s("RmdUnit", 8),
+            b("RmdLead"),
+            s("RmdType", 12),
+            b("CycNeed"),
+            s("CycNums", 50),
+            s("CycUnit", 10),
+            s("CycDayType", 16),
+            i("CycType"),
+            d("RngBegDate"),
+            i("RngEndType"),
+            i("RngRepeat"),
+            d("RngEndDate"),
+            i("PrgRate"),
+            t("finishDate"),
+            s("Status", 16),
+            t("NextRmdTime"),
+            b("IsDeleted"),
+            s("Spot", 30),
+            field(QStringLiteral("TaskColor"), FieldKind::Int64),
+            b("RunNeed"),
+            s("RunCommand", 255)};
 }
 
 // 55 columns: the card's identity and dates, then text columns of 10 to 100 bytes.
 FieldDefs addressFields()
 {
-    FieldDefs defs{field(QStringLiteral("userid"), FieldKind::AutoInc), strField(QStringLiteral("name"), 20),
-                   strField(QStringLiteral("nickname"), 20),       strField(QStringLiteral("sex"), 10),
-                   field(QStringLiteral("Birthday"), FieldKind::Date), field(QStringLiteral("workdate"), FieldKind::DateTime)};
-    const char *names[] = {"Company", "Dept", "Title", "Mobile", "HomeTel", "OfficeTel", "Fax", "Email", "QQ", "Msn",
-                           "HomeAddr", "OfficeAddr", "PostCode", "City", "Province", "Country", "Homepage", "Relate",
-                           "Grp", "Spouse", "Children", "School", "Major", "Hobby", "Native", "IdCard", "BankCard",
-                           "Car", "Secretary", "SecTel", "Pager", "Fax2", "Email2", "Mobile2", "Tel3", "Nation",
-                           "Religion", "Blood", "Height", "Weight", "Star", "Animal", "Memo1", "Memo2", "Memo3",
-                           "Memo4", "Memo5", "Memo6", "Memo7"};
+    FieldDefs defs{field(QStringLiteral("userid"), FieldKind::AutoInc),
+                   strField(QStringLiteral("name"), 20),
+                   strField(QStringLiteral("nickname"), 20),
+                   strField(QStringLiteral("sex"), 10),
+                   field(QStringLiteral("Birthday"), FieldKind::Date),
+                   field(QStringLiteral("workdate"), FieldKind::DateTime)};
+    const char *names[] = {
+        "Company",   "Dept",     "Title",    "Mobile",   "HomeTel",    "OfficeTel", "Fax",
+        "Email",     "QQ",       "Msn",      "HomeAddr", "OfficeAddr", "PostCode",  "City",
+        "Province",  "Country",  "Homepage", "Relate",   "Grp",        "Spouse",    "Children",
+        "School",    "Major",    "Hobby",    "Native",   "IdCard",     "BankCard",  "Car",
+        "Secretary", "SecTel",   "Pager",    "Fax2",     "Email2",     "Mobile2",   "Tel3",
+        "Nation",    "Religion", "Blood",    "Height",   "Weight",     "Star",      "Animal",
+        "Memo1",     "Memo2",    "Memo3",    "Memo4",    "Memo5",      "Memo6",     "Memo7"};
     int size = 10;
     for (const char *n : names) {
         defs.append(strField(QLatin1String(n), size));
@@ -143,42 +185,45 @@ QVariant taskValue(Sequence &seq, const FieldDef &def, int row)
 {
     const double day = toDateValue(QDate(2004, 1, 1)) + seq.next(1500);
     const QString &n = def.name;
-    if (n == QLatin1String("TaskType"))
-        return 1 + seq.next(5);
-    if (n == QLatin1String("TaskDesc"))
-        return seq.chinese(20 + seq.next(120));
-    if (n == QLatin1String("TaskContacters"))
-        return seq.next(3) == 0 ? seq.chinese(12) : QVariant();
+    if (n == QLatin1String("TaskType")) return 1 + seq.next(5);
+    if (n == QLatin1String("TaskDesc")) return seq.chinese(20 + seq.next(120));
+    if (n == QLatin1String("TaskContacters")) return seq.next(3) == 0 ? seq.chinese(12) : QVariant();
     if (n == QLatin1String("BegTime") || n == QLatin1String("EndTime"))
         return QStringLiteral("%1:%2").arg(8 + seq.next(10)).arg(seq.next(4) * 15, 2, 10, QLatin1Char('0'));
     if (n == QLatin1String("Status") || n == QLatin1String("finished"))
         return seq.next(2) ? QStringLiteral("未完成") : QStringLiteral("已完成");
-    if (n == QLatin1String("RngEndDate"))
-        return seq.next(2) ? QVariant() : QVariant(day + 30);
-    if (n == QLatin1String("TaskColor"))
-        return qint64(0x1000000) + row;
+    if (n == QLatin1String("RngEndDate")) return seq.next(2) ? QVariant() : QVariant(day + 30);
+    if (n == QLatin1String("TaskColor")) return qint64(0x1000000) + row;
     if (n == QLatin1String("RunCommand") || n == QLatin1String("CycNums") || n == QLatin1String("Spot"))
         return seq.next(4) == 0 ? seq.chinese(std::min(def.stringSize(), 24)) : QVariant();
     switch (def.kind) {
-    case FieldKind::Date: return day;
-    case FieldKind::DateTime: return day + seq.next(1440) / 1440.0;
-    case FieldKind::Boolean: return seq.next(2);
-    case FieldKind::Integer: return seq.next(100);
-    case FieldKind::String: return seq.chinese(std::min(def.stringSize(), 12));
-    default: return QVariant();
+    case FieldKind::Date:
+        return day;
+    case FieldKind::DateTime:
+        return day + seq.next(1440) / 1440.0;
+    case FieldKind::Boolean:
+        return seq.next(2);
+    case FieldKind::Integer:
+        return seq.next(100);
+    case FieldKind::String:
+        return seq.chinese(std::min(def.stringSize(), 12));
+    default:
+        return QVariant();
     }
 }
 
 QVariant cardValue(Sequence &seq, const FieldDef &def, int)
 {
     switch (def.kind) {
-    case FieldKind::Date: return toDateValue(QDate(1950, 1, 1)) + seq.next(20000);
-    case FieldKind::DateTime: return toDateValue(QDate(2005, 1, 1)) + seq.next(500000) / 1000.0;
-    default: break;
+    case FieldKind::Date:
+        return toDateValue(QDate(1950, 1, 1)) + seq.next(20000);
+    case FieldKind::DateTime:
+        return toDateValue(QDate(2005, 1, 1)) + seq.next(500000) / 1000.0;
+    default:
+        break;
     }
     // Most text columns of a card are filled, to 40-90 % of their size.
-    if (seq.next(5) == 0)
-        return QVariant();
+    if (seq.next(5) == 0) return QVariant();
     return seq.chinese(def.stringSize() * (4 + seq.next(6)) / 10);
 }
 
@@ -205,8 +250,7 @@ struct Store {
             QByteArray bytes;
             MemberCodec::encode(*t, &bytes);
             QFile f(dir.filePath(t->FileName));
-            if (f.open(QIODevice::WriteOnly))
-                f.write(bytes);
+            if (f.open(QIODevice::WriteOnly)) f.write(bytes);
         }
     }
 
@@ -243,8 +287,7 @@ void BM_SaveTable(benchmark::State &state, int which)
 {
     TGnTbl &t = store().byIndex(which);
     for (auto _ : state) {
-        if (!t.SaveTable())
-            state.SkipWithError("SaveTable failed");
+        if (!t.SaveTable()) state.SkipWithError("SaveTable failed");
     }
 }
 
@@ -252,8 +295,7 @@ void BM_LoadTable(benchmark::State &state, int which)
 {
     TGnTbl &t = store().byIndex(which);
     for (auto _ : state) {
-        if (!t.LoadTable())
-            state.SkipWithError("LoadTable failed");
+        if (!t.LoadTable()) state.SkipWithError("LoadTable failed");
     }
     state.counters["rows"] = t.RecordCount();
 }
@@ -262,8 +304,9 @@ void BM_InfoZipCompress(benchmark::State &state, int which)
 {
     const QString member = store().byIndex(which).FileName;
     for (auto _ : state) {
-        if (!store().infoZip(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-1"), QStringLiteral("-P"),
-                                                     kPassword, QStringLiteral("infozip.zip"), member}))
+        if (!store().infoZip(QStringLiteral("zip"),
+                             {QStringLiteral("-q"), QStringLiteral("-1"), QStringLiteral("-P"), kPassword,
+                              QStringLiteral("infozip.zip"), member}))
             state.SkipWithError("zip failed");
     }
 }
@@ -271,8 +314,8 @@ void BM_InfoZipCompress(benchmark::State &state, int which)
 void BM_InfoZipExtract(benchmark::State &state, int which)
 {
     const QString member = store().byIndex(which).FileName;
-    store().infoZip(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-1"), QStringLiteral("-P"), kPassword,
-                                            QStringLiteral("infozip.zip"), member});
+    store().infoZip(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-1"), QStringLiteral("-P"),
+                                            kPassword, QStringLiteral("infozip.zip"), member});
     for (auto _ : state) {
         if (!store().infoZip(QStringLiteral("unzip"), {QStringLiteral("-p"), QStringLiteral("-P"), kPassword,
                                                        QStringLiteral("infozip.zip"), member}))
@@ -288,16 +331,15 @@ void BM_WeekViewOpenSql(benchmark::State &state)
     const QString s = dayNumberText(toDateValue(QDateTime(monday, QTime(0, 0))));
     const QString l = dayNumberText(toDateValue(QDateTime(monday.addDays(6), QTime(23, 59, 59, 999))));
     const QString statement =
-        QStringLiteral("select * from Task where (") + QStringLiteral("(1=1)")
-        + QStringLiteral(") and ((tasktype is null) or ((TaskType = 1) or (TaskType = 5)) and (TaskDate <= ") + l
-        + QStringLiteral(") and ((RngEndDate is null) and ((CycNeed) or (TaskDate >= ") + s
-        + QStringLiteral(")) or (RngEndDate >= ") + s
-        + QStringLiteral(")) or ((TaskType = 2) or (TaskType = 3) or (TaskType = 4)) and (TaskDate <= ") + l
-        + QStringLiteral(") and ((RngEndDate is null) or (RngEndDate >= ") + s
-        + QStringLiteral("))) order by TaskType,BegTime,TaskDate");
+        QStringLiteral("select * from Task where (") + QStringLiteral("(1=1)") +
+        QStringLiteral(") and ((tasktype is null) or ((TaskType = 1) or (TaskType = 5)) and (TaskDate <= ") +
+        l + QStringLiteral(") and ((RngEndDate is null) and ((CycNeed) or (TaskDate >= ") + s +
+        QStringLiteral(")) or (RngEndDate >= ") + s +
+        QStringLiteral(")) or ((TaskType = 2) or (TaskType = 3) or (TaskType = 4)) and (TaskDate <= ") + l +
+        QStringLiteral(") and ((RngEndDate is null) or (RngEndDate >= ") + s +
+        QStringLiteral("))) order by TaskType,BegTime,TaskDate");
     for (auto _ : state) {
-        if (const Status st = query.OpenSql(statement); !st)
-            state.SkipWithError(qPrintable(st.message()));
+        if (const Status st = query.OpenSql(statement); !st) state.SkipWithError(qPrintable(st.message()));
     }
     state.counters["rows"] = query.RecordCount();
 }
@@ -350,8 +392,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

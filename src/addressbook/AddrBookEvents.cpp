@@ -8,9 +8,11 @@
 
 #include <array>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 struct StarSigns {
     int lastDayOfFirst; // the first sign runs from day 1 to this day, the second after it
@@ -47,8 +49,7 @@ constexpr int LunarDayZero = 367;
 
 void setField(TDataSet &ds, const QString &name, const QVariant &value)
 {
-    if (const TField f = ds.FieldByName(name); f.isValid())
-        f.setValue(value);
+    if (const TField f = ds.FieldByName(name); f.isValid()) f.setValue(value);
 }
 
 QString textOf(TDataSet &ds, const QString &name)
@@ -61,19 +62,16 @@ QString textOf(TDataSet &ds, const QString &name)
 
 QString WestStarOf(const QDate &date)
 {
-    if (!date.isValid())
-        return {};
+    if (!date.isValid()) return {};
     const StarSigns &signs = starSigns[size_t(date.month() - 1)];
     return QString::fromUtf16(date.day() <= signs.lastDayOfFirst ? signs.first : signs.second);
 }
 
 QString ZodiacOf(const QDate &date)
 {
-    if (!date.isValid())
-        return {};
+    if (!date.isValid()) return {};
     const LunarDay lunar = DaysToLunar(int(toDateValue(date)) - LunarDayZero);
-    if (lunar.year == 0)
-        return {};
+    if (lunar.year == 0) return {};
     // The cyclic name is stem, branch, "年" ...
     return animalOfBranch(LunarYearName(lunar.year).at(1));
 }
@@ -83,11 +81,9 @@ Status AddrBookBeforePost(TDataSet &addrBook)
     setField(addrBook, QStringLiteral("workdate"), Clock::now());
 
     const TField birthdayField = addrBook.FieldByName(QStringLiteral("Birthday"));
-    if (!birthdayField.isValid())
-        return {};
+    if (!birthdayField.isValid()) return {};
     const QDate birthday = birthdayField.AsDate();
-    if (!birthday.isValid() || birthday <= QDate(1899, 12, 30))
-        return {};
+    if (!birthday.isValid() || birthday <= QDate(1899, 12, 30)) return {};
     setField(addrBook, QStringLiteral("age"), Clock::today().year() - birthday.year());
     if (const QString animal = ZodiacOf(birthday); !animal.isEmpty())
         setField(addrBook, QStringLiteral("chnchar"), animal);
@@ -99,12 +95,9 @@ bool AddrBookFilterRecord(TDataSet &addrBook)
 {
     const Session &s = session();
     const QString relate = textOf(addrBook, QStringLiteral("relate"));
-    if (s.RelateFilter == QStringLiteral("待定") && relate.isEmpty())
-        return true;
-    if (!relate.contains(s.RelateFilter))
-        return false;
-    if (s.GroupFilter == QStringLiteral("*"))
-        return true;
+    if (s.RelateFilter == QStringLiteral("待定") && relate.isEmpty()) return true;
+    if (!relate.contains(s.RelateFilter)) return false;
+    if (s.GroupFilter == QStringLiteral("*")) return true;
     const QString group = textOf(addrBook, QStringLiteral("grpname"));
     return s.GroupFilter.isEmpty() ? group.isEmpty() : group.contains(s.GroupFilter);
 }

@@ -9,7 +9,8 @@
 #include <QDate>
 #include <QString>
 
-namespace tessarin {
+namespace tessarin
+{
 
 class TDataSet;
 

@@ -8,9 +8,11 @@
 #include <QStringList>
 #include <utility>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 // The stored address book read into the scratch table tmpTbl, which never writes back;
 // discarded when this goes.
@@ -54,12 +56,10 @@ Status copyCards(TDataSet &from, TDataSet &to, bool carryGroup, const LayoutProg
     const int grpname = to.FieldIndex(QStringLiteral("grpname"));
 
     const int total = from.RecordCount();
-    if (progress)
-        progress(0, total);
+    if (progress) progress(0, total);
     int done = 0;
     for (from.First(); !from.Eof(); from.Next()) {
-        if (Status s = to.Append(); !s)
-            return s;
+        if (Status s = to.Append(); !s) return s;
         // A value the new column cannot hold (a text in a retyped date) is left out; the
         // rest of the card still comes over.
         for (const auto &[source, target] : std::as_const(columns))
@@ -67,13 +67,13 @@ Status copyCards(TDataSet &from, TDataSet &to, bool carryGroup, const LayoutProg
         if (group >= 0 && grpname >= 0 && to.FieldAt(grpname).AsString().isEmpty())
             to.FieldAt(grpname).setValue(from.FieldAt(group).Value());
         if (Status s = to.Post(); !s)
-            return Status::error(QStringLiteral("Card %1 of %2 cannot be carried into the new address book layout: %3")
-                                     .arg(done + 1)
-                                     .arg(total)
-                                     .arg(s.message()));
+            return Status::error(
+                QStringLiteral("Card %1 of %2 cannot be carried into the new address book layout: %3")
+                    .arg(done + 1)
+                    .arg(total)
+                    .arg(s.message()));
         ++done;
-        if (progress)
-            progress(done, total);
+        if (progress) progress(done, total);
     }
     return {};
 }
@@ -81,15 +81,14 @@ Status copyCards(TDataSet &from, TDataSet &to, bool carryGroup, const LayoutProg
 // Builds a table of `columns` holding every card of `from`, then makes it AddrBook in one
 // step. The numbers are copied, not drawn again: the table engine takes a userid written
 // while inserting, and the next new card then gets the number after the highest.
-Status carryCards(Tdm &d, TDataSet &from, const FieldDefs &columns, bool carryGroup, const LayoutProgress &progress)
+Status carryCards(Tdm &d, TDataSet &from, const FieldDefs &columns, bool carryGroup,
+                  const LayoutProgress &progress)
 {
     TDataSet rebuilt(d.mdb, QStringLiteral("AddrBookRebuilt"));
     rebuilt.FieldDefinitions = columns;
     rebuilt.BeforePost = d.AddrBook.BeforePost;
-    if (Status s = rebuilt.CreateDataSet(); !s)
-        return s;
-    if (Status s = copyCards(from, rebuilt, carryGroup, progress); !s)
-        return s;
+    if (Status s = rebuilt.CreateDataSet(); !s) return s;
+    if (Status s = copyCards(from, rebuilt, carryGroup, progress); !s) return s;
 
     QStringList names;
     for (const FieldDef &def : rebuilt.Fields())
@@ -109,19 +108,16 @@ Status upgradeLayout(Tdm &d)
 {
     // What is open in memory is what must be carried over.
     if (d.AddrBook.Active()) {
-        if (Status s = d.AddrBook.SaveTable(); !s)
-            return s;
+        if (Status s = d.AddrBook.SaveTable(); !s) return s;
     }
     const FieldDefs columns = AddrBookColumns(d.AddrFld);
     StoredBook stored(d);
-    if (Status s = stored.open(columns); !s)
-        return s;
+    if (Status s = stored.open(columns); !s) return s;
     TGnTbl &cards = stored.table();
     cards.setIndexFieldNames(cards.FieldIndex(QStringLiteral("userid")) >= 0 ? QStringLiteral("userid;name")
-                                                                              : QStringLiteral("name"));
+                                                                             : QStringLiteral("name"));
 
-    if (Status s = CopyReferenceFieldDefs(d); !s)
-        return s;
+    if (Status s = CopyReferenceFieldDefs(d); !s) return s;
     CreateAddrBookFldDef(d);
     if (Status s = carryCards(d, cards, d.AddrBook.FieldDefinitions, true, {}); !s) {
         // The user's own copy stays until the cards can follow it.
@@ -132,8 +128,7 @@ Status upgradeLayout(Tdm &d)
     }
     // The book first: should the program end between the two saves, the shorter copy
     // brings the upgrade back at the next sign-in.
-    if (Status s = d.AddrBook.SaveTable(); !s)
-        return s;
+    if (Status s = d.AddrBook.SaveTable(); !s) return s;
     return d.UAddrFld.CloseTable();
 }
 
@@ -143,8 +138,7 @@ void removeNulls(Tdm &d)
     for (const char *statement : {"update AddrBook set NickName = '' where NickName is null",
                                   "update addrBook set Name = '' where Name is null",
                                   "update AddrBook set Sex = '' where Sex is null"}) {
-        if (!d.TmpQry.ExecSql(QString::fromLatin1(statement)))
-            return;
+        if (!d.TmpQry.ExecSql(QString::fromLatin1(statement))) return;
     }
 }
 
@@ -154,8 +148,7 @@ Status CreateAddrBookFromUAddrFld(Tdm &d)
 {
     Status first = SetAddrFld(d);
     const auto keep = [&first](const Status &s) {
-        if (first.ok() && !s.ok())
-            first = s;
+        if (first.ok() && !s.ok()) first = s;
     };
     const bool userCopyReadable = d.UAddrFld.Active() && !d.UAddrFld.loadFailed();
     const bool referenceReadable = d.AddrFld.Active() && !d.AddrFld.loadFailed();
@@ -174,31 +167,25 @@ Status CreateAddrBookFromUAddrFld(Tdm &d)
 Status RebuildAddrBookLayout(Tdm &d, const LayoutProgress &progress)
 {
     if (d.AddrFld.Active()) {
-        if (Status s = d.AddrFld.SaveTable(); !s)
-            return s;
+        if (Status s = d.AddrFld.SaveTable(); !s) return s;
     }
     for (TGnTbl *table : {&d.AddrBook, &d.UAddrFld}) {
-        if (Status s = table->OpenTable(); !s)
-            return s;
-        if (Status s = table->SaveTable(); !s)
-            return s;
+        if (Status s = table->OpenTable(); !s) return s;
+        if (Status s = table->SaveTable(); !s) return s;
     }
     StoredBook stored(d);
-    if (Status s = stored.open(d.AddrBook.Fields()); !s)
-        return s;
+    if (Status s = stored.open(d.AddrBook.Fields()); !s) return s;
     const FieldDefs columns = AddrBookColumns(d.UAddrFld);
 
     Status carried;
     {
         const ArchiveLocker lock;
         carried = carryCards(d, stored.table(), columns, false, [&progress](int done, int total) {
-            if (progress)
-                progress(done, total);
+            if (progress) progress(done, total);
             QCoreApplication::processEvents();
         });
     }
-    if (!carried)
-        return carried;
+    if (!carried) return carried;
     return d.UAddrFld.CloseTable();
 }
 

@@ -13,7 +13,8 @@
 
 #include <functional>
 
-namespace tessarin {
+namespace tessarin
+{
 
 class Tdm;
 

@@ -12,9 +12,11 @@
 #include <array>
 #include <vector>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 struct TypeWord {
     const char16_t *chinese;
@@ -58,8 +60,7 @@ struct FirstError {
     Status status;
     void operator()(const Status &s)
     {
-        if (status.ok() && !s.ok())
-            status = s;
+        if (status.ok() && !s.ok()) status = s;
     }
 };
 
@@ -67,8 +68,7 @@ struct FirstError {
 // was read from, so no table's rows land under another language's member.
 void pointAt(TGnTbl &table, TGnDb *database, const QString &member, FirstError &result)
 {
-    if (table.Database == database && table.FileName == member)
-        return;
+    if (table.Database == database && table.FileName == member) return;
     result(table.CloseTable());
     table.Database = database;
     table.FileName = member;
@@ -80,8 +80,8 @@ std::optional<FieldKind> AddrFieldKind(const QString &typeWord)
     const QString miscSection = QStringLiteral("Misc");
     for (const TypeWord &word : kTypeWords) {
         const QString key = QLatin1String(word.key);
-        if (typeWord == QString::fromUtf16(word.chinese) || sameWord(typeWord, GetLangStr(key))
-            || sameWord(typeWord, englishFile().text(miscSection, key)))
+        if (typeWord == QString::fromUtf16(word.chinese) || sameWord(typeWord, GetLangStr(key)) ||
+            sameWord(typeWord, englishFile().text(miscSection, key)))
             return word.kind;
     }
     return std::nullopt;
@@ -92,16 +92,15 @@ std::optional<FieldKind> AddrFieldKind(const QString &typeWord)
 std::optional<FieldDef> AddrBookColumn(const QString &name, const QString &typeWord, int len)
 {
     const std::optional<FieldKind> kind = AddrFieldKind(typeWord);
-    if (!kind || name.isEmpty())
-        return std::nullopt;
+    if (!kind || name.isEmpty()) return std::nullopt;
     switch (*kind) {
     case FieldKind::String:
-        if (len < 1)
-            return std::nullopt;
+        if (len < 1) return std::nullopt;
         return strField(name, len);
     case FieldKind::Integer:
-        return field(name, name.compare(QLatin1String("userid"), Qt::CaseInsensitive) == 0 ? FieldKind::AutoInc
-                                                                                           : FieldKind::Integer);
+        return field(name, name.compare(QLatin1String("userid"), Qt::CaseInsensitive) == 0
+                               ? FieldKind::AutoInc
+                               : FieldKind::Integer);
     default:
         return field(name, *kind);
     }
@@ -113,8 +112,7 @@ FieldDefs AddrBookColumns(TDataSet &definitions)
     const int name = definitions.FieldIndex(QStringLiteral("Name"));
     const int type = definitions.FieldIndex(QStringLiteral("type"));
     const int len = definitions.FieldIndex(QStringLiteral("len"));
-    if (name < 0 || type < 0)
-        return {};
+    if (name < 0 || type < 0) return {};
 
     struct Definition {
         int fldNo;
@@ -133,8 +131,7 @@ FieldDefs AddrBookColumns(TDataSet &definitions)
     QSet<QString> names;
     for (const Definition &row : rows) {
         const std::optional<FieldDef> column = AddrBookColumn(row.name, row.type, row.len);
-        if (!column || names.contains(row.name.toLower()))
-            continue;
+        if (!column || names.contains(row.name.toLower())) continue;
         names.insert(row.name.toLower());
         columns.append(*column);
     }
@@ -163,7 +160,8 @@ Status CopyReferenceFieldDefs(Tdm &d)
 
 Status SetAddrFld(Tdm &d)
 {
-    const QString userMember = session().isChinese() ? QStringLiteral("UAddrFld") : QStringLiteral("UAddrFlden");
+    const QString userMember =
+        session().isChinese() ? QStringLiteral("UAddrFld") : QStringLiteral("UAddrFlden");
     FirstError result;
     pointAt(d.AddrFld, &d.db, userMember.mid(1), result);
     pointAt(d.UAddrFld, &d.UserDB, userMember, result);
@@ -174,8 +172,7 @@ Status SetAddrFld(Tdm &d)
         // The user's first use of this language: the reference definitions become theirs.
         const Status copied = CopyReferenceFieldDefs(d);
         result(copied);
-        if (copied)
-            result(d.UAddrFld.SaveTable());
+        if (copied) result(d.UAddrFld.SaveTable());
     }
     d.UAddrFld.setIndexFieldNames(QStringLiteral("FldNo"));
     return result.status;

@@ -15,7 +15,8 @@
 
 #include <optional>
 
-namespace tessarin {
+namespace tessarin
+{
 
 class TDataSet;
 class Tdm;

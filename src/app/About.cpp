@@ -24,9 +24,11 @@
 #include <QScreen>
 #include <QThread>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 constexpr int kMaxFailures = 3;
 
@@ -104,11 +106,13 @@ TAboutBox::TAboutBox(Mode mode, QWidget *parent) : TaForm(parent), m_mode(mode)
     const bool login = mode == Mode::Login;
     Label1->setVisible(!login);
     Label2->setVisible(!login);
-    for (QWidget *control : std::initializer_list<QWidget *>{lblName, lbPath, lbPwd, InputUserName, DatabasePath, btnPath,
-                                                              InputPassword, btnClearPWD, btnLogin, btnExit})
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{lblName, lbPath, lbPwd, InputUserName, DatabasePath, btnPath,
+                                          InputPassword, btnClearPWD, btnLogin, btnExit})
         control->setVisible(login);
 
-    onFocusMoves(InputUserName, [this] { InputUserNameEnter(); }, [this] { InputUserNameExit(); });
+    onFocusMoves(
+        InputUserName, [this] { InputUserNameEnter(); }, [this] { InputUserNameExit(); });
     connect(InputUserName->lineEdit(), &QLineEdit::textEdited, this, &TAboutBox::InputUserNameChange);
     connect(InputUserName, &QComboBox::activated, this, &TAboutBox::InputUserNameChange);
     onEnterKey(InputUserName, [this] { InputUserNameKeyPress(); });
@@ -143,8 +147,7 @@ void TAboutBox::InputUserNameEnter()
 void TAboutBox::InputUserNameChange()
 {
     DatabasePath->clear();
-    if (dm().User.Active())
-        dm().User.CloseTable();
+    if (dm().User.Active()) dm().User.CloseTable();
     InputUserNameExit();
 }
 
@@ -169,8 +172,7 @@ void TAboutBox::InputUserNameKeyPress()
 
 void TAboutBox::InputUserNameDblClick()
 {
-    if (m_names.isEmpty())
-        return;
+    if (m_names.isEmpty()) return;
     const QString current = InputUserName->currentText();
     // indexOf gives -1 for a name not in the list, so the list starts again at its first.
     const qsizetype next = current.isEmpty() ? 0 : (m_names.indexOf(current) + 1) % m_names.size();
@@ -192,8 +194,7 @@ void TAboutBox::DatabasePathKeyPress()
 void TAboutBox::btnPathClick()
 {
     const QString chosen = BrowseForFolder(this, DatabasePath->text());
-    if (!chosen.isEmpty())
-        DatabasePath->setText(chosen);
+    if (!chosen.isEmpty()) DatabasePath->setText(chosen);
 }
 
 void TAboutBox::btnClearPWDClick()
@@ -207,20 +208,17 @@ void TAboutBox::btnLoginClick()
     Tdm &m = dm();
     m.Users.OpenTable();
     const QString typed = typedName();
-    if (InputUserName->currentText() != typed)
-        InputUserName->setEditText(typed);
+    if (InputUserName->currentText() != typed) InputUserName->setEditText(typed);
 
     QString name;
     if (!FindRegisteredUser(typed, &name)) {
-        if (++SignInFailures >= kMaxFailures)
-            failedThreeTimes();
+        if (++SignInFailures >= kMaxFailures) failedThreeTimes();
         ShowMsg(GetLangStr(QStringLiteral("InvalidUser")));
         return;
     }
 
     session().CurUserName = name;
-    if (Status closed = m.CloseDb(); !closed)
-        ShowMsg(closed.message());
+    if (Status closed = m.CloseDb(); !closed) ShowMsg(closed.message());
     const QString folder = DatabasePath->text();
     if (!CheckUserDbPath(folder, name)) {
         InputUserName->setFocus(Qt::OtherFocusReason);
@@ -274,8 +272,7 @@ void TAboutBox::showEvent(QShowEvent *event)
 {
     TaForm::showEvent(event);
     adjustSize();
-    if (const QScreen *s = screen())
-        move(s->geometry().center() - rect().center());
+    if (const QScreen *s = screen()) move(s->geometry().center() - rect().center());
 }
 
 void TAboutBox::mousePressEvent(QMouseEvent *event)

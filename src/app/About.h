@@ -14,7 +14,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tessarin {
+namespace tessarin
+{
 
 // The two tones of a failed sign-in: 85 Hz, then 105 Hz, 180 ms each.
 void BeepTwice();

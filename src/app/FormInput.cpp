@@ -9,9 +9,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 bool within(const QWidget *control, const QWidget *widget)
 {
@@ -21,7 +23,10 @@ bool within(const QWidget *control, const QWidget *widget)
 class EnterKeyFilter : public QObject
 {
 public:
-    EnterKeyFilter(QObject *parent, std::function<void()> handler) : QObject(parent), m_handler(std::move(handler)) {}
+    EnterKeyFilter(QObject *parent, std::function<void()> handler)
+        : QObject(parent), m_handler(std::move(handler))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -45,8 +50,7 @@ private:
 void onFocusMoves(QWidget *control, std::function<void()> onEnter, std::function<void()> onExit)
 {
     QObject::connect(qApp, &QApplication::focusChanged, control, [=](QWidget *old, QWidget *now) {
-        if (!old || !now || old->window() != now->window())
-            return;
+        if (!old || !now || old->window() != now->window()) return;
         const bool wasIn = within(control, old);
         const bool isIn = within(control, now);
         if (isIn && !wasIn && onEnter)

@@ -10,11 +10,11 @@
 class QLineEdit;
 class QWidget;
 
-namespace tessarin {
+namespace tessarin
+{
 
 // A new control of `parent` named `name`: tests and the language files find it by that name.
-template <typename T>
-T *newControl(QWidget *parent, const char *name)
+template <typename T> T *newControl(QWidget *parent, const char *name)
 {
     auto *control = new T(parent);
     control->setObjectName(QString::fromLatin1(name));

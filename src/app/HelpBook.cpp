@@ -6,9 +6,11 @@
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 QString readText(const QString &path)
 {
@@ -19,10 +21,11 @@ QString readText(const QString &path)
 HelpBook::Page readPage(const QString &folder, const QString &path)
 {
     static const QRegularExpression titleTag(QStringLiteral("<title>(.*?)</title>"),
-                                             QRegularExpression::CaseInsensitiveOption
-                                                 | QRegularExpression::DotMatchesEverythingOption);
+                                             QRegularExpression::CaseInsensitiveOption |
+                                                 QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression keywordsTag(
-        QStringLiteral("<meta\\s+name=\"keywords\"\\s+content=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("<meta\\s+name=\"keywords\"\\s+content=\"([^\"]*)\""),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression separators(QStringLiteral("[,;，；]"));
 
     const QString html = readText(folder + path);
@@ -30,8 +33,7 @@ HelpBook::Page readPage(const QString &folder, const QString &path)
     page.path = path;
     page.title = QTextDocumentFragment::fromHtml(titleTag.match(html).captured(1)).toPlainText().simplified();
     for (const QString &word : keywordsTag.match(html).captured(1).split(separators, Qt::SkipEmptyParts))
-        if (const QString keyword = word.simplified(); !keyword.isEmpty())
-            page.keywords.append(keyword);
+        if (const QString keyword = word.simplified(); !keyword.isEmpty()) page.keywords.append(keyword);
     page.text = QTextDocumentFragment::fromHtml(html).toPlainText();
     return page;
 }
@@ -50,12 +52,10 @@ HelpBook::HelpBook(const QString &folder) : m_folder(folder.endsWith(u'/') ? fol
     QStringList ordered;
     for (const QString &line : readText(m_folder + QStringLiteral("contents.txt")).split(u'\n')) {
         const QString path = line.trimmed();
-        if (all.contains(path) && !ordered.contains(path))
-            ordered.append(path);
+        if (all.contains(path) && !ordered.contains(path)) ordered.append(path);
     }
     for (const QString &path : std::as_const(all))
-        if (!ordered.contains(path))
-            ordered.append(path);
+        if (!ordered.contains(path)) ordered.append(path);
     for (const QString &path : std::as_const(ordered))
         m_pages.append(readPage(m_folder, path));
 }
@@ -65,8 +65,7 @@ QStringList HelpBook::keywords() const
     QStringList words;
     for (const Page &page : m_pages)
         for (const QString &keyword : page.keywords)
-            if (!words.contains(keyword, Qt::CaseInsensitive))
-                words.append(keyword);
+            if (!words.contains(keyword, Qt::CaseInsensitive)) words.append(keyword);
     std::sort(words.begin(), words.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return words;
@@ -76,8 +75,7 @@ QString HelpBook::pageOf(const QString &keyword) const
 {
     const QString wanted = keyword.simplified();
     for (const Page &page : m_pages)
-        if (page.keywords.contains(wanted, Qt::CaseInsensitive))
-            return page.path;
+        if (page.keywords.contains(wanted, Qt::CaseInsensitive)) return page.path;
     return welcomePage();
 }
 
@@ -86,14 +84,13 @@ QStringList HelpBook::search(const QString &query) const
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QStringList words = query.split(blanks, Qt::SkipEmptyParts);
     QStringList found;
-    if (words.isEmpty())
-        return found;
+    if (words.isEmpty()) return found;
     for (const Page &page : m_pages) {
         const bool all = std::all_of(words.begin(), words.end(), [&page](const QString &word) {
-            return page.text.contains(word, Qt::CaseInsensitive) || page.title.contains(word, Qt::CaseInsensitive);
+            return page.text.contains(word, Qt::CaseInsensitive) ||
+                   page.title.contains(word, Qt::CaseInsensitive);
         });
-        if (all)
-            found.append(page.path);
+        if (all) found.append(page.path);
     }
     return found;
 }
@@ -101,8 +98,7 @@ QStringList HelpBook::search(const QString &query) const
 QString HelpBook::title(const QString &page) const
 {
     for (const Page &p : m_pages)
-        if (p.path == page)
-            return p.title.isEmpty() ? p.path : p.title;
+        if (p.path == page) return p.title.isEmpty() ? p.path : p.title;
     return page;
 }
 

@@ -13,7 +13,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace tessarin {
+namespace tessarin
+{
 
 class HelpBook
 {

@@ -16,14 +16,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 QPointer<THelpWindow> g_window;
 
-template <typename T>
-T *named(QWidget *parent, const char *name)
+template <typename T> T *named(QWidget *parent, const char *name)
 {
     auto *widget = new T(parent);
     widget->setObjectName(QString::fromLatin1(name));
@@ -54,7 +55,8 @@ THelpWindow &openWindow()
 
 } // namespace
 
-THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_book(std::make_unique<HelpBook>(QString()))
+THelpWindow::THelpWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window), m_book(std::make_unique<HelpBook>(QString()))
 {
     setObjectName(QStringLiteral("TessaHelp"));
     resize(860, 600);
@@ -103,8 +105,7 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window), m_book(
             [this](QListWidgetItem *item) { showPage(m_book->pageOf(item->text())); });
     connect(IndexKey, &QLineEdit::textEdited, this, &THelpWindow::IndexKeyChange);
     connect(IndexKey, &QLineEdit::returnPressed, this, [this] {
-        if (QListWidgetItem *item = IndexList->currentItem())
-            showPage(m_book->pageOf(item->text()));
+        if (QListWidgetItem *item = IndexList->currentItem()) showPage(m_book->pageOf(item->text()));
     });
     connect(SearchText, &QLineEdit::returnPressed, this, &THelpWindow::btnSearchClick);
     connect(btnSearch, &QPushButton::clicked, this, &THelpWindow::btnSearchClick);
@@ -118,8 +119,7 @@ THelpWindow::~THelpWindow() = default;
 
 void THelpWindow::openBook(const QString &folder)
 {
-    if (m_book->folder() == folder && !m_book->isEmpty())
-        return;
+    if (m_book->folder() == folder && !m_book->isEmpty()) return;
     m_book = std::make_unique<HelpBook>(folder);
     fillLists();
 }
@@ -139,7 +139,8 @@ void THelpWindow::showPage(const QString &page)
     const QString file = m_book->absolutePath(page);
     m_page = page;
     if (!QFileInfo::exists(file)) {
-        HelpView->setPlainText(GetLangStr(QStringLiteral("TessaHelp"), QStringLiteral("NoHelpFile")) + u' ' + file);
+        HelpView->setPlainText(GetLangStr(QStringLiteral("TessaHelp"), QStringLiteral("NoHelpFile")) + u' ' +
+                               file);
         return;
     }
     HelpView->setSource(QUrl::fromLocalFile(file));
@@ -171,8 +172,7 @@ void THelpWindow::btnSearchClick()
 QString HelpFolder()
 {
     QString folder = GetLangStr(QStringLiteral("CompiledHelpFile"));
-    if (folder.isEmpty())
-        folder = QStringLiteral("help/English");
+    if (folder.isEmpty()) folder = QStringLiteral("help/English");
     return appPath() + folder + u'/';
 }
 
@@ -202,8 +202,7 @@ void ShowHelpIndex()
     window.HelpTabs->setCurrentIndex(1);
     window.IndexKey->clear();
     window.IndexKey->setFocus();
-    if (window.currentPage().isEmpty())
-        window.showPage(HelpBook::welcomePage());
+    if (window.currentPage().isEmpty()) window.showPage(HelpBook::welcomePage());
 }
 
 void ShowHelpSearch()
@@ -213,8 +212,7 @@ void ShowHelpSearch()
     window.SearchText->clear();
     window.SearchResults->clear();
     window.SearchText->setFocus();
-    if (window.currentPage().isEmpty())
-        window.showPage(HelpBook::welcomePage());
+    if (window.currentPage().isEmpty()) window.showPage(HelpBook::welcomePage());
 }
 
 } // namespace tessarin

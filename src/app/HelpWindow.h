@@ -14,7 +14,8 @@ class QPushButton;
 class QTabWidget;
 class QTextBrowser;
 
-namespace tessarin {
+namespace tessarin
+{
 
 class THelpWindow : public QWidget
 {

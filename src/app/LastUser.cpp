@@ -4,9 +4,11 @@
 
 #include <QSettings>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 QString placementFile()
 {
     return appPath() + QStringLiteral("Tessarin.ini");

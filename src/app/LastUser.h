@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace tessarin {
+namespace tessarin
+{
 
 QString lastUserName();
 void rememberUserName(const QString &name);

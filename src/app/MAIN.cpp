@@ -43,9 +43,11 @@
 #include <cmath>
 #include <memory>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 const char *const kFormClass = "tessarinFormClass";
 const QString kOptionsGroup = QStringLiteral("000");
@@ -76,17 +78,18 @@ struct ToolbarButton {
     const char *setting;
 };
 constexpr ToolbarButton kToolbar[] = {
-    {"tbTask", "btnTask", "tbTask"},      {"tbAddr", "btnAddrBook", "tbAddr"},  {"tbNote", "btnNoteBook", "tbNote"},
-    {"tbIoBook", "btnAccount", "tbIoBook"}, {"tbStock", "btnStock", "tbStock"}, {"tbMail", "btnEmail", "tbMail"},
+    {"tbTask", "btnTask", "tbTask"},        {"tbAddr", "btnAddrBook", "tbAddr"},
+    {"tbNote", "btnNoteBook", "tbNote"},    {"tbIoBook", "btnAccount", "tbIoBook"},
+    {"tbStock", "btnStock", "tbStock"},     {"tbMail", "btnEmail", "tbMail"},
     {"tbFavorite", "btnFavorite", nullptr},
 };
 
 constexpr int kPanelWidths[6] = {300, 100, 75, 75, 95, 50};
 constexpr int kPanelSpare = 463; // what the panels after the first take of the window's width
 
-const QStringList kWeekDayNames = {QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
-                                   QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("星期六"),
-                                   QStringLiteral("星期日")};
+const QStringList kWeekDayNames = {
+    QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"), QStringLiteral("星期四"),
+    QStringLiteral("星期五"), QStringLiteral("星期六"), QStringLiteral("星期日")};
 
 QSettings placementFile()
 {
@@ -112,8 +115,7 @@ int NextTaskTimerInterval(const QTime &now)
     const double intoHour = now.minute() * 60 + now.second() + now.msec() / 1000.0;
     const double left = 3600 - intoHour;
     int interval = 30000;
-    if (left < 40)
-        interval = int(std::floor((left - 10) * 1000));
+    if (left < 40) interval = int(std::floor((left - 10) * 1000));
     return std::max(interval, 100);
 }
 
@@ -171,8 +173,7 @@ QAction *TMainForm::newAction(const char *name, const QKeySequence &shortcut, st
     auto *act = new QAction(QString::fromLatin1(name), this);
     act->setObjectName(QString::fromLatin1(name));
     act->setShortcut(shortcut);
-    if (handler)
-        connect(act, &QAction::triggered, this, std::move(handler));
+    if (handler) connect(act, &QAction::triggered, this, std::move(handler));
     // Shortcuts work while the window shows, whether or not a menu or button holds the action.
     QWidget::addAction(act);
     m_actions.insert(act->objectName(), act);
@@ -191,8 +192,12 @@ QAction *TMainForm::newOption(const char *name, bool checkedAtFirst)
 void TMainForm::createActions()
 {
     const auto alt = [](char key) { return QKeySequence(Qt::ALT | Qt::Key(key)); };
-    const auto command = [](const char *name) { return [name] { RunRegisteredCommand(QString::fromLatin1(name)); }; };
-    const auto tool = [this](const QString &className) { return [this, className] { openToolForm(className); }; };
+    const auto command = [](const char *name) {
+        return [name] { RunRegisteredCommand(QString::fromLatin1(name)); };
+    };
+    const auto tool = [this](const QString &className) {
+        return [this, className] { openToolForm(className); };
+    };
 
     newAction("mnSwapUser", alt('W'), [this] { mnSwapUserClick(); });
     newAction("mnModiPass", {}, [] { ModifyPassword(); });
@@ -263,7 +268,8 @@ void TMainForm::createActions()
     newAction("pmGoCalc", {}, [this] { runFromTray([this] { openToolForm(kTaskFrm); }); });
     newAction("pmSwap", {}, [this] { mnSwapUserClick(); });
     newAction("pmSeekCard", {}, [this] { runFromTray([this] { openToolForm(kAddrBookFrm); }); });
-    newAction("pmPrompt", {}, [this] { runFromTray([] { RunRegisteredCommand(QStringLiteral("pmPrompt")); }); });
+    newAction("pmPrompt", {},
+              [this] { runFromTray([] { RunRegisteredCommand(QStringLiteral("pmPrompt")); }); });
     newAction("pmExit", {}, [this] { mnExitClick(); });
 }
 
@@ -293,7 +299,8 @@ void TMainForm::createMenus()
     QMenu *other = menu("mnOther", MainBar);
     fill(other, {"Action1", "Action2", "-", "btnComtel", "btnZipcode", "-", "mnUpdateOut", "mnUpdateIn"});
     QMenu *settings = menu("mnSetting", MainBar);
-    fill(settings, {"mnRestoreLogin", "mnBootLogin", "mnUseInnerMail", "mnTaskSound", "mnMailSound", "mnHourSound", "-"});
+    fill(settings, {"mnRestoreLogin", "mnBootLogin", "mnUseInnerMail", "mnTaskSound", "mnMailSound",
+                    "mnHourSound", "-"});
     QMenu *language = menu("mnLanguage", settings);
     fill(language, {"outEnglish", "outSimplified", "outTraditional"});
     settings->addMenu(language);
@@ -304,8 +311,8 @@ void TMainForm::createMenus()
         MainBar->addMenu(m);
 
     TrayPop = menu("TrayPop", this);
-    fill(TrayPop, {"pmOpenClose", "-", "pmEmail", "pmAboutPIM", "-", "pmAddCalc", "pmAddNote", "pmNewMail", "pmNewMemo",
-                   "pmGoCalc", "pmSwap", "-", "pmSeekCard", "pmPrompt", "-", "pmExit"});
+    fill(TrayPop, {"pmOpenClose", "-", "pmEmail", "pmAboutPIM", "-", "pmAddCalc", "pmAddNote", "pmNewMail",
+                   "pmNewMemo", "pmGoCalc", "pmSwap", "-", "pmSeekCard", "pmPrompt", "-", "pmExit"});
     connect(TrayPop, &QMenu::aboutToShow, this, &TMainForm::TrayPopPopup);
 }
 
@@ -321,8 +328,7 @@ void TMainForm::createToolbar()
         auto *button = new QToolButton(TBToolbar1);
         button->setObjectName(QString::fromLatin1(entry.button));
         QAction *act = action(QString::fromLatin1(entry.action));
-        if (image < LargeImg.size())
-            act->setIcon(LargeImg.at(image));
+        if (image < LargeImg.size()) act->setIcon(LargeImg.at(image));
         ++image;
         button->setDefaultAction(act);
         // The toolbar passes its layout on to the buttons it makes itself, not to these.
@@ -347,8 +353,7 @@ void TMainForm::createStatusBar()
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setFixedWidth(kPanelWidths[i]);
-        if (i >= 2 && i <= 4)
-            panel->setAlignment(Qt::AlignCenter);
+        if (i >= 2 && i <= 4) panel->setAlignment(Qt::AlignCenter);
         StatusBar->addWidget(panel);
         StatusPanels[i] = panel;
     }
@@ -375,7 +380,8 @@ void TMainForm::createTimers()
     MailTimer->setInterval(18000);
     Timer1 = timer("Timer1", 100, &TMainForm::Timer1Timer);
     tmrhint = timer("tmrhint", style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), &TMainForm::tmrhintTimer);
-    tmrhide = timer("tmrhide", style()->styleHint(QStyle::SH_ToolTip_FallAsleepDelay), &TMainForm::tmrhideTimer);
+    tmrhide =
+        timer("tmrhide", style()->styleHint(QStyle::SH_ToolTip_FallAsleepDelay), &TMainForm::tmrhideTimer);
     TrayAniTimer = timer("TrayAniTimer", 500, &TMainForm::nextTrayFrame);
     m_exitWait = timer("ExitWait", 100, &TMainForm::continueExit);
 }
@@ -384,8 +390,7 @@ void TMainForm::loadIcons()
 {
     for (int i = 1; i <= 16; ++i) {
         const QString file = appPath() + QStringLiteral("res/big%1.ico").arg(i);
-        if (QFileInfo::exists(file))
-            LargeImg.append(QIcon(file));
+        if (QFileInfo::exists(file)) LargeImg.append(QIcon(file));
     }
 }
 
@@ -432,8 +437,7 @@ void TMainForm::saveOptions() const
 void TMainForm::setGeometryForScreen()
 {
     const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s)
-        return;
+    if (!s) return;
     const QRect area = s->geometry();
     move(area.x() - 2, area.y() - 2);
     resize(area.width() + 4, area.height() - 25);
@@ -445,16 +449,17 @@ void TMainForm::updateStatusPanels()
     m_panelDate = today;
     StatusPanels[2]->setText(shortDateText(today));
     StatusPanels[3]->setText(weekDayName(today.dayOfWeek()));
-    StatusPanels[4]->setText(session().isChinese() ? QStringLiteral("农历") + LunarMonthText(today)
-                                                         + LunarDayText(today).remove(u'*')
+    StatusPanels[4]->setText(session().isChinese() ? QStringLiteral("农历") + LunarMonthText(today) +
+                                                         LunarDayText(today).remove(u'*')
                                                    : QString());
     StatusPanels[5]->setText(session().CurUserName);
 }
 
 void TMainForm::applyToolbarLayout()
 {
-    const Qt::ToolButtonStyle layout =
-        optionChecked(QStringLiteral("mnShowCaption")) ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon;
+    const Qt::ToolButtonStyle layout = optionChecked(QStringLiteral("mnShowCaption"))
+                                           ? Qt::ToolButtonTextUnderIcon
+                                           : Qt::ToolButtonTextBesideIcon;
     // Every toolbar in the frame, also those that tool windows place there.
     for (QToolBar *bar : findChildren<QToolBar *>())
         bar->setToolButtonStyle(layout);
@@ -464,8 +469,7 @@ void TMainForm::applyMenuLook()
 {
     static QStyle *const xpLook = [] {
         QStyle *created = QStyleFactory::create(QStringLiteral("Fusion"));
-        if (created)
-            created->setParent(qApp);
+        if (created) created->setParent(qApp);
         return created;
     }();
     QStyle *look = optionChecked(QStringLiteral("XPStyleActn")) ? xpLook : nullptr;
@@ -484,8 +488,7 @@ QString TMainForm::versionText() const
     QString text = QStringLiteral("%d.%d") + GetLangStr(QStringLiteral("Release"));
     for (int part : {TESSARIN_VERSION_MAJOR, TESSARIN_VERSION_MINOR, TESSARIN_VERSION_PATCH}) {
         const int at = text.indexOf(QStringLiteral("%d"));
-        if (at < 0)
-            break;
+        if (at < 0) break;
         text.replace(at, 2, QString::number(part));
     }
     return text;
@@ -505,8 +508,8 @@ void TMainForm::FormActivate()
 void TMainForm::FormShow()
 {
     FormActivate();
-    setWindowTitle(GetLangStr(QStringLiteral("softName")) + u'[' + GetLangStr(QStringLiteral("bzname"))
-                   + QStringLiteral("] ") + versionText());
+    setWindowTitle(GetLangStr(QStringLiteral("softName")) + u'[' + GetLangStr(QStringLiteral("bzname")) +
+                   QStringLiteral("] ") + versionText());
 }
 
 void TMainForm::FormResize()
@@ -535,14 +538,12 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 void TMainForm::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
 void TMainForm::showProgress(const QString &text, int position)
 {
-    if (!text.isEmpty())
-        StatusPanels[0]->setText(text);
+    if (!text.isEmpty()) StatusPanels[0]->setText(text);
     ProgressBar1->setValue(position);
 }
 
@@ -551,8 +552,7 @@ void TMainForm::showProgress(const QString &text, int position)
 QMdiSubWindow *TMainForm::toolWindow(const QString &className) const
 {
     for (QMdiSubWindow *sub : MdiArea->subWindowList())
-        if (sub->widget() && sub->widget()->property(kFormClass).toString() == className)
-            return sub;
+        if (sub->widget() && sub->widget()->property(kFormClass).toString() == className) return sub;
     return nullptr;
 }
 
@@ -569,12 +569,10 @@ QWidget *TMainForm::openForm(const QString &className)
         return nullptr;
     }
     QCoreApplication::processEvents();
-    if (m_openFormRunning)
-        return nullptr;
+    if (m_openFormRunning) return nullptr;
     QMdiSubWindow *sub = toolWindow(className);
     const FormFactory create = sub ? FormFactory() : RegisteredForm(className);
-    if (!sub && !create)
-        return nullptr;
+    if (!sub && !create) return nullptr;
 
     m_openFormRunning = true;
     MdiArea->setUpdatesEnabled(false);
@@ -584,15 +582,13 @@ QWidget *TMainForm::openForm(const QString &className)
         m_openFormRunning = false;
     });
     if (sub) {
-        if (sub->isMinimized())
-            sub->showNormal();
+        if (sub->isMinimized()) sub->showNormal();
         sub->showMaximized();
         MdiArea->setActiveSubWindow(sub);
         sub->raise();
         return sub->widget();
     }
-    if (!LangFileLoaded())
-        OpenLangFile(session().LangName + QStringLiteral(".ini"));
+    if (!LangFileLoaded()) OpenLangFile(session().LangName + QStringLiteral(".ini"));
     QWidget *form = create();
     form->setProperty(kFormClass, className);
     sub = MdiArea->addSubWindow(form);
@@ -639,17 +635,14 @@ void TMainForm::startTimers()
 
 void TMainForm::startWorking()
 {
-    if (m_exitPending)
-        return;
+    if (m_exitPending) return;
     MailTimer->start();
-    if (!m_passRunning)
-        TaskTimer->start();
+    if (!m_passRunning) TaskTimer->start();
 }
 
 bool TMainForm::timersCanStop()
 {
-    if (!m_passRunning)
-        return true;
+    if (!m_passRunning) return true;
     QApplication::beep();
     return false;
 }
@@ -658,8 +651,7 @@ bool TMainForm::stopWorking()
 {
     // A pass that is running lies below the caller on the stack: waiting for its end would
     // never return, so the caller is told to leave instead.
-    if (m_passRunning)
-        return false;
+    if (m_passRunning) return false;
     MailTimer->stop();
     TaskTimer->stop();
     return true;
@@ -667,8 +659,7 @@ bool TMainForm::stopWorking()
 
 void TMainForm::TaskTimerTimer()
 {
-    if (m_openFormRunning)
-        return;
+    if (m_openFormRunning) return;
     TaskTimer->stop();
     m_passRunning = true;
     const QPointer<QWidget> foreground = QApplication::activeWindow();
@@ -681,12 +672,10 @@ void TMainForm::TaskTimerTimer()
         failure = QStringLiteral("unknown error");
     }
     // Shown while the timer is still off, so a failing pass cannot pile boxes up.
-    if (!failure.isEmpty())
-        ShowMsg(failure);
+    if (!failure.isEmpty()) ShowMsg(failure);
     m_passRunning = false;
     TaskTimer->setInterval(NextTaskTimerInterval(Clock::now().time()));
-    if (!m_exitPending)
-        TaskTimer->start();
+    if (!m_exitPending) TaskTimer->start();
     if (foreground && foreground->isVisible() && QApplication::activeWindow() != foreground)
         foreground->activateWindow();
 }
@@ -695,43 +684,35 @@ void TMainForm::Timer1Timer()
 {
     if (m_trayHint->isVisible()) {
         const QPoint moved = QCursor::pos() - m_hintPos;
-        if (std::abs(moved.x()) > 5 || std::abs(moved.y()) >= 6)
-            hideTrayHint();
+        if (std::abs(moved.x()) > 5 || std::abs(moved.y()) >= 6) hideTrayHint();
     }
     // Desktops that give the icon no window of its own show their own hint of the text.
-    if (TrayIcon->toolTip() != session().TrayTipText)
-        TrayIcon->setToolTip(session().TrayTipText);
-    if (Clock::today() != m_panelDate)
-        updateStatusPanels();
+    if (TrayIcon->toolTip() != session().TrayTipText) TrayIcon->setToolTip(session().TrayTipText);
+    if (Clock::today() != m_panelDate) updateStatusPanels();
 }
 
 // ---- commands ----
 
 void TMainForm::runFromTray(const std::function<void()> &command)
 {
-    if (shownFromTray())
-        command();
+    if (shownFromTray()) command();
 }
 
 void TMainForm::mnSwapUserClick()
 {
-    if (!timersCanStop())
-        return;
-    if (!SwapUser(userCommandHooks(*this)))
-        mnExitClick(); // nobody signed in: the program ends
+    if (!timersCanStop()) return;
+    if (!SwapUser(userCommandHooks(*this))) mnExitClick(); // nobody signed in: the program ends
 }
 
 void TMainForm::mnNewUserClick()
 {
-    if (timersCanStop())
-        NewUser(userCommandHooks(*this));
+    if (timersCanStop()) NewUser(userCommandHooks(*this));
 }
 
 void TMainForm::mnOptionClick()
 {
     const FormFactory create = RegisteredForm(kSetOptionFrm);
-    if (!create)
-        return;
+    if (!create) return;
     if (QWidget *addrBook = toolForm(kAddrBookFrm);
         addrBook && addrBook->metaObject()->indexOfMethod("btnBackClick()") >= 0)
         QMetaObject::invokeMethod(addrBook, "btnBackClick");
@@ -741,26 +722,21 @@ void TMainForm::mnOptionClick()
     }
     const std::unique_ptr<QWidget> options(create());
     ApplyLanguage(options.get());
-    if (auto *dialog = qobject_cast<QDialog *>(options.get()))
-        dialog->exec();
+    if (auto *dialog = qobject_cast<QDialog *>(options.get())) dialog->exec();
     FormActivate();
 }
 
 void TMainForm::pmAddCalcClick()
 {
     const FormFactory create = RegisteredForm(kTaskItemFrm);
-    if (!create || !hasDm())
-        return;
+    if (!create || !hasDm()) return;
     for (const QWidget *window : QApplication::topLevelWidgets())
-        if (window->property(kFormClass).toString() == kTaskItemFrm)
-            return; // the editor is open already
-    if (!shownFromTray())
-        return;
+        if (window->property(kFormClass).toString() == kTaskItemFrm) return; // the editor is open already
+    if (!shownFromTray()) return;
 
     TGnTbl &task = dm().Task;
     Status status = task.Active() ? Status() : task.OpenTable();
-    if (status)
-        status = task.Append();
+    if (status) status = task.Append();
     if (!status) {
         ShowMsg(status.message());
         return;
@@ -773,10 +749,8 @@ void TMainForm::pmAddCalcClick()
     const std::unique_ptr<QWidget> editor(create());
     editor->setProperty(kFormClass, kTaskItemFrm);
     ApplyLanguage(editor.get());
-    if (auto *dialog = qobject_cast<QDialog *>(editor.get()))
-        dialog->exec();
-    if (const Status saved = task.SaveTable(); !saved)
-        ShowMsg(saved.message());
+    if (auto *dialog = qobject_cast<QDialog *>(editor.get())) dialog->exec();
+    if (const Status saved = task.SaveTable(); !saved) ShowMsg(saved.message());
 }
 
 void TMainForm::showHelp(const QString &keyword)
@@ -799,8 +773,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::mnExitClick()
 {
-    if (m_exitPending)
-        return;
+    if (m_exitPending) return;
     m_exitPending = true;
     StatusPanels[4]->setText(TaskTimer->isActive() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
     m_exitWait->start();
@@ -812,8 +785,7 @@ void TMainForm::mnExitClick()
 // called the request (a message it processes), and a loop here would never let it end.
 void TMainForm::continueExit()
 {
-    if (SynchronisationBusy() || m_passRunning)
-        return;
+    if (SynchronisationBusy() || m_passRunning) return;
     m_exitWait->stop();
     session().HiddenInTray = true;
     hide();
@@ -834,11 +806,9 @@ void TMainForm::FormClose()
         // What fails to save here is saved again, and reported, when the data module closes.
         Tdm &d = dm();
         for (TGnTbl *table : {&d.Users, &d.User, &d.AddrBook, &d.AddrFld})
-            if (table->Active())
-                table->SaveTable();
+            if (table->Active()) table->SaveTable();
         for (TGnTbl *table : {&d.MailLog, &d.MailQryLog})
-            if (table->Active())
-                table->CloseTable();
+            if (table->Active()) table->CloseTable();
     }
     TrayIcon->hide();
     m_exited = true;
@@ -853,8 +823,7 @@ void installMainWindowHooks(StartUpHooks &hooks)
         return form;
     };
     hooks.startTimers = [] {
-        if (auto *form = qobject_cast<TMainForm *>(MainWindow()))
-            form->startTimers();
+        if (auto *form = qobject_cast<TMainForm *>(MainWindow())) form->startTimers();
     };
     hooks.buildAddressBook = [] { RunRegisteredCommand(QStringLiteral("CreateAddrBookFromUAddrFld")); };
 }

@@ -27,7 +27,8 @@ class QProgressBar;
 class QTimer;
 class QToolBar;
 
-namespace tessarin {
+namespace tessarin
+{
 
 struct StartUpHooks;
 

@@ -18,15 +18,17 @@
 #include <QStyle>
 #include <QTimer>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 const QString kTask = QStringLiteral("task");
 const QString kMail = QStringLiteral("mail");
 const QString kStock = QStringLiteral("stock");
 
-constexpr int kHintLetters = 30;   // the hint wraps at the width of this many letters "H"
+constexpr int kHintLetters = 30;     // the hint wraps at the width of this many letters "H"
 constexpr int kHintAboveBottom = 33; // clear of the panel that holds the notification area
 
 } // namespace
@@ -37,8 +39,7 @@ void TMainForm::createTray()
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
     TrayIcon->setContextMenu(TrayPop);
     connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            TrayIconClick();
+        if (reason == QSystemTrayIcon::Trigger) TrayIconClick();
     });
     m_traySignals = {{kTask, false}, {kMail, false}, {kStock, false}};
     rebuildTrayIcon();
@@ -72,8 +73,7 @@ void TMainForm::rebuildTrayIcon()
     m_trayFrameFiles.clear();
     const QString res = appPath() + QStringLiteral("res/");
     const auto add = [this](const QString &file) {
-        if (!QFileInfo::exists(file))
-            return false;
+        if (!QFileInfo::exists(file)) return false;
         m_trayFrames.append(QIcon(file));
         m_trayFrameFiles.append(file);
         return true;
@@ -82,13 +82,11 @@ void TMainForm::rebuildTrayIcon()
         m_trayFrames.append(style()->standardIcon(QStyle::SP_ComputerIcon));
         m_trayFrameFiles.append(QString());
     }
-    if (m_traySignals.value(kTask))
-        add(res + QStringLiteral("task.ico"));
+    if (m_traySignals.value(kTask)) add(res + QStringLiteral("task.ico"));
     if (m_traySignals.value(kMail))
         for (int i = 1; i <= 3; ++i)
             add(res + QStringLiteral("mail%1.ico").arg(i));
-    if (m_traySignals.value(kStock))
-        add(res + QStringLiteral("stock.ico"));
+    if (m_traySignals.value(kStock)) add(res + QStringLiteral("stock.ico"));
     stopTrayAnimation();
 }
 
@@ -107,15 +105,13 @@ void TMainForm::nextTrayFrame()
 
 void TMainForm::showTrayAni(const QString &signal, bool on)
 {
-    if (!m_traySignals.contains(signal))
-        return;
+    if (!m_traySignals.contains(signal)) return;
     m_traySignals[signal] = on;
     rebuildTrayIcon();
-    if (m_trayFrames.size() <= 1)
-        return;
+    if (m_trayFrames.size() <= 1) return;
     TrayAniTimer->start();
-    if ((optionChecked(QStringLiteral("mnTaskSound")) && m_traySignals.value(kTask))
-        || (optionChecked(QStringLiteral("mnMailSound")) && m_traySignals.value(kMail)))
+    if ((optionChecked(QStringLiteral("mnTaskSound")) && m_traySignals.value(kTask)) ||
+        (optionChecked(QStringLiteral("mnMailSound")) && m_traySignals.value(kMail)))
         ToneSink::play({{55, 180}, {105, 180}, {150, 180}, {250, 180}});
 }
 
@@ -151,10 +147,8 @@ bool TMainForm::checkRestoreFromMin(bool restore)
 {
     const RestoreLoginOptions options{optionChecked(QStringLiteral("mnRestoreLogin")),
                                       optionChecked(QStringLiteral("mnBootLogin")), StartedWithArguments};
-    if (!CheckRestorePassword(options))
-        return false;
-    if (restore)
-        restoreFromTray();
+    if (!CheckRestorePassword(options)) return false;
+    if (restore) restoreFromTray();
     return true;
 }
 
@@ -172,8 +166,7 @@ void TMainForm::restoreFromTray()
 
 bool TMainForm::shownFromTray()
 {
-    if (session().HiddenInTray)
-        TrayIconClick();
+    if (session().HiddenInTray) TrayIconClick();
     return !session().HiddenInTray;
 }
 
@@ -181,15 +174,15 @@ void TMainForm::TrayPopPopup()
 {
     OpenLangFile(session().LangName + QStringLiteral(".ini"));
     action(QStringLiteral("pmOpenClose"))
-        ->setText(GetLangStr(session().HiddenInTray ? QStringLiteral("ShowTessarin") : QStringLiteral("HideTessarin")));
+        ->setText(GetLangStr(session().HiddenInTray ? QStringLiteral("ShowTessarin")
+                                                    : QStringLiteral("HideTessarin")));
 }
 
 // ---- the hint ----
 
 void TMainForm::TrayIconMouseMove(const QPoint &globalPos)
 {
-    if (m_trayHint->isVisible() && TrayPop->isVisible())
-        hideTrayHint();
+    if (m_trayHint->isVisible() && TrayPop->isVisible()) hideTrayHint();
     if (!tmrhide->isActive() && !TrayPop->isVisible()) {
         m_hintPos = globalPos;
         tmrhint->start();
@@ -199,16 +192,14 @@ void TMainForm::TrayIconMouseMove(const QPoint &globalPos)
 void TMainForm::tmrhintTimer()
 {
     const QString &text = session().TrayTipText;
-    if (text.isEmpty())
-        return;
+    if (text.isEmpty()) return;
     tmrhint->stop();
-    m_trayHint->setMaximumWidth(kHintLetters * m_trayHint->fontMetrics().horizontalAdvance(u'H')
-                                + 2 * (m_trayHint->margin() + m_trayHint->frameWidth()));
+    m_trayHint->setMaximumWidth(kHintLetters * m_trayHint->fontMetrics().horizontalAdvance(u'H') +
+                                2 * (m_trayHint->margin() + m_trayHint->frameWidth()));
     m_trayHint->setText(text);
     m_trayHint->adjustSize();
     const QScreen *s = QGuiApplication::screenAt(m_hintPos);
-    if (!s)
-        s = QGuiApplication::primaryScreen();
+    if (!s) s = QGuiApplication::primaryScreen();
     const int bottom = s ? s->geometry().bottom() + 1 : 0;
     m_trayHint->move(m_hintPos.x(), bottom - m_trayHint->height() - kHintAboveBottom);
     m_trayHint->show();
@@ -231,8 +222,7 @@ void TMainForm::hideTrayHint()
 // its own tooltip stays off, so one hint shows.
 void TMainForm::watchTrayWidget()
 {
-    if (m_trayWidget)
-        return;
+    if (m_trayWidget) return;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (qstrcmp(window->metaObject()->className(), "QSystemTrayIconSys") == 0) {
             m_trayWidget = window;
@@ -246,8 +236,7 @@ void TMainForm::watchTrayWidget()
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_trayWidget) {
-        if (event->type() == QEvent::ToolTip)
-            return true;
+        if (event->type() == QEvent::ToolTip) return true;
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
             TrayIconMouseMove(QCursor::pos());
     }

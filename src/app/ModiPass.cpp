@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 constexpr int kMaxFailures = 3;
 }
 
@@ -74,8 +76,7 @@ void TPassWordFrm::btnOKClick()
     // Only a password that reached the archive counts as changed: on any error the old one
     // stays, in memory as on disk.
     Status changed = SetUserPassword(user, NewPass1->text());
-    if (changed)
-        changed = user.SaveTable();
+    if (changed) changed = user.SaveTable();
     if (!changed) {
         user.Close();
         user.OpenTable();

@@ -9,7 +9,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tessarin {
+namespace tessarin
+{
 
 class TPassWordFrm : public TaForm
 {

@@ -19,9 +19,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 // Writes a reference table of `db` into the user's archive as `member`. Closing it writes
 // the reference rows back unchanged, as every close of a table does.
@@ -45,8 +47,7 @@ Status copyIntoUserArchive(TGnTbl &table, const QString &member)
 void signInAgain(const QString &name)
 {
     session().CurUserName = name;
-    if (name.isEmpty())
-        return;
+    if (name.isEmpty()) return;
     SelectUserDb(name);
     dm().User.OpenTable();
     OpenMailTables();
@@ -69,10 +70,10 @@ Status CreateUser(const QString &name, const QString &password, const QString &f
     const QString previous = session().CurUserName;
     const QString quotedName = MemoryDatabase::quote(name);
     Status status = m.TmpQry.ExecSql(
-        QStringLiteral("insert into Users(Username,isdefault,keeppassword,databasepath) values(%1,true,false,%2)")
+        QStringLiteral(
+            "insert into Users(Username,isdefault,keeppassword,databasepath) values(%1,true,false,%2)")
             .arg(quotedName, MemoryDatabase::quote(folder)));
-    if (!status)
-        return status;
+    if (!status) return status;
     status = m.Users.SaveTable();
 
     session().CurUserName = name;
@@ -81,17 +82,13 @@ Status CreateUser(const QString &name, const QString &password, const QString &f
     SelectUserDb(name);
     const QString archive = m.UserDB.archivePath();
     const bool archiveExisted = QFileInfo::exists(archive);
-    if (status)
-        status = m.User.OpenTable();
+    if (status) status = m.User.OpenTable();
     if (status && m.User.IsEmpty()) {
         status = SetUserPassword(m.User, password);
-        if (status)
-            status = m.User.SaveTable();
+        if (status) status = m.User.SaveTable();
     }
-    if (status)
-        status = copyIntoUserArchive(m.AddrFld, m.UAddrFld.FileName);
-    if (status)
-        status = copyIntoUserArchive(m.SubInfo, m.IoItem.FileName);
+    if (status) status = copyIntoUserArchive(m.AddrFld, m.UAddrFld.FileName);
+    if (status) status = copyIntoUserArchive(m.SubInfo, m.IoItem.FileName);
     if (status) {
         m.User.CloseTable();
         OpenMailTables();
@@ -101,8 +98,7 @@ Status CreateUser(const QString &name, const QString &password, const QString &f
     // A user who cannot be written is not registered: a half-made registration would be
     // dropped at the next start anyway, and the password typed now would be lost with it.
     m.CloseDb();
-    if (!archiveExisted)
-        QFile::remove(archive);
+    if (!archiveExisted) QFile::remove(archive);
     m.TmpQry.ExecSql(QStringLiteral("delete from Users where UserName = ") + quotedName);
     m.Users.SaveTable();
     signInAgain(previous);
@@ -153,8 +149,7 @@ TNewUserFrm::TNewUserFrm(QWidget *parent) : TaForm(parent)
 
 void TNewUserFrm::InputUserNameExit()
 {
-    if (DatabasePath->text().isEmpty())
-        DatabasePath->setText(appPath() + QStringLiteral("dat/"));
+    if (DatabasePath->text().isEmpty()) DatabasePath->setText(appPath() + QStringLiteral("dat/"));
 }
 
 void TNewUserFrm::DatabasePathExit()
@@ -168,8 +163,7 @@ void TNewUserFrm::DatabasePathExit()
 void TNewUserFrm::Button4Click()
 {
     const QString chosen = BrowseForFolder(this, DatabasePath->text());
-    if (!chosen.isEmpty())
-        DatabasePath->setText(chosen);
+    if (!chosen.isEmpty()) DatabasePath->setText(chosen);
 }
 
 void TNewUserFrm::btnCloseClick()

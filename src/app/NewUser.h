@@ -10,7 +10,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tessarin {
+namespace tessarin
+{
 
 // Registers `name` with data folder `folder` (appPath() + "dat/" when empty) in Users,
 // writes the user's archive and signs the user in (CurUserName, UserDB, the mail tables).

@@ -14,9 +14,11 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 bool g_confirmed = false;
 QPointer<TPasswordDlg> g_prompt;
@@ -61,20 +63,18 @@ bool CheckRestorePassword(const RestoreLoginOptions &options)
 {
     const bool needed =
         options.restoreLogin || (options.startedWithArguments && !g_confirmed && !options.bootLogin);
-    if (!needed)
-        return true;
+    if (!needed) return true;
 
     TPasswordDlg prompt;
     ApplyLanguage(&prompt);
-    prompt.lbInputPwd->setText(GetLangStr(QStringLiteral("PleaseInput")) + session().CurUserName
-                               + GetLangStr(QStringLiteral("WhosePwd")));
+    prompt.lbInputPwd->setText(GetLangStr(QStringLiteral("PleaseInput")) + session().CurUserName +
+                               GetLangStr(QStringLiteral("WhosePwd")));
     g_prompt = &prompt;
     const bool answered = prompt.exec() == QDialog::Accepted;
     g_prompt = nullptr;
 
     TGnTbl &user = dm().User;
-    if (!answered || !user.OpenTable() || !PasswordAccepted(user, prompt.Password->text()))
-        return false;
+    if (!answered || !user.OpenTable() || !PasswordAccepted(user, prompt.Password->text())) return false;
     g_confirmed = true;
     return true;
 }

@@ -10,7 +10,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tessarin {
+namespace tessarin
+{
 
 class TPasswordDlg : public TaForm
 {

@@ -24,9 +24,11 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 const QString kProductTitle = QStringLiteral("黛岚助理");
 const QString kMessageCaption = QStringLiteral("黛岚个人助理");
@@ -41,8 +43,7 @@ QString defaultDataFolder()
 // name is never replaced.
 void renameIfPresent(const QString &from, const QString &to)
 {
-    if (QFileInfo::exists(from))
-        QFile::rename(from, to);
+    if (QFileInfo::exists(from)) QFile::rename(from, to);
 }
 
 // A data folder other than dat/ that lacks `file` takes dat/'s copy; nothing is replaced.
@@ -73,8 +74,7 @@ void maintainFilesOf(const QString &name, const QString &folder)
         renameIfPresent(folder + old, folder + note);
         renameIfPresent(dat + old, dat + note);
         copyIfMissing(note, folder, dat);
-        if (!QFileInfo::exists(folder + note))
-            break;
+        if (!QFileInfo::exists(folder + note)) break;
         KeepDayCopy(note, folder, dat);
     }
 }
@@ -91,8 +91,7 @@ void migrate(TQuery &query, TGnTbl &newer, TGnTbl &older, const QString &insert,
     if (oldCount > 0) {
         const Status inserted = query.ExecSql(insert);
         if (inserted && newer.RecordCount() == newCount + oldCount) {
-            if (newer.SaveTable() && query.ExecSql(remove))
-                older.SaveTable();
+            if (newer.SaveTable() && query.ExecSql(remove)) older.SaveTable();
         } else {
             // What the statement added must not reach the archive with a later save.
             newer.Close();
@@ -113,8 +112,7 @@ StartUp::~StartUp()
 
 int StartUp::run()
 {
-    if (!takeInstanceLock())
-        return 0;
+    if (!takeInstanceLock()) return 0;
     if (!start()) {
         shutDown();
         return m_failed ? 1 : 0;
@@ -135,13 +133,10 @@ bool StartUp::start()
     createDataModule();
     createMainWindow();
     copyConfigArchive();
-    if (!maintainUserFiles())
-        return false;
-    if (m_dm->Users.IsEmpty() && !askFirstUser())
-        return false;
+    if (!maintainUserFiles()) return false;
+    if (m_dm->Users.IsEmpty() && !askFirstUser()) return false;
     pruneUsers();
-    if (!signInAutomatically() && !signIn())
-        return false;
+    if (!signInAutomatically() && !signIn()) return false;
     finishSignIn();
     return true;
 }
@@ -150,8 +145,7 @@ Status StartUp::shutDown()
 {
     closeSplash();
     delete m_mainWindow;
-    if (!m_dm)
-        return {};
+    if (!m_dm) return {};
     const Status status = m_dm->DataModuleDestroy();
     installSettingsStore(nullptr, nullptr);
     setDm(nullptr);
@@ -173,8 +167,7 @@ void StartUp::chooseLanguage()
 void StartUp::showSplash()
 {
     QApplication::setApplicationDisplayName(kProductTitle);
-    if (quiet())
-        return;
+    if (quiet()) return;
     m_splash = new TAboutBox(TAboutBox::Mode::Splash);
     m_splash->setAttribute(Qt::WA_DeleteOnClose);
     m_splash->show();
@@ -209,12 +202,11 @@ void StartUp::createMainWindow()
     // What the main window's creation needs before any user is known: the folders of the
     // program, and the language the installation chose.
     const QString app = appPath();
-    for (const QString &folder : {QStringLiteral("dat"), QStringLiteral("tmp"), QStringLiteral("msg"),
-                                  QStringLiteral("language"),
-                                  QStringLiteral("dat/day%1").arg(Clock::today().dayOfWeek())})
+    for (const QString &folder :
+         {QStringLiteral("dat"), QStringLiteral("tmp"), QStringLiteral("msg"), QStringLiteral("language"),
+          QStringLiteral("dat/day%1").arg(Clock::today().dayOfWeek())})
         QDir().mkpath(app + folder);
-    if (!session().UserDataPath.isEmpty())
-        QDir().mkpath(session().UserDataPath + QStringLiteral("msg"));
+    if (!session().UserDataPath.isEmpty()) QDir().mkpath(session().UserDataPath + QStringLiteral("msg"));
     session().LangName = GetSysStr(QStringLiteral("language"), session().LangName);
     OpenLangFile(session().LangName + QStringLiteral(".ini"));
     m_dm->setLanguageMembers(session().isChinese());
@@ -251,8 +243,7 @@ bool StartUp::askFirstUser()
 {
     closeSplash();
     const QString name = hooks.newUserWindow ? hooks.newUserWindow() : QString();
-    if (name.isEmpty())
-        return false;
+    if (name.isEmpty()) return false;
     session().CurUserName = name;
     return true;
 }
@@ -288,22 +279,21 @@ bool StartUp::signInAutomatically()
             return true;
         }
     }
-    if (m.Users.RecordCount() != 1)
-        return false;
+    if (m.Users.RecordCount() != 1) return false;
 
     m.Users.First();
     const QString name = m.Users.FieldByName(QStringLiteral("UserName")).AsString();
     selectUserDb(name);
     // An archive that cannot be read says nothing about the password: ask for it.
-    if (!m.User.OpenTable())
-        return false;
+    if (!m.User.OpenTable()) return false;
     if (m.User.IsEmpty()) {
         m.User.Append();
         m.User.FieldByName(QStringLiteral("UserName")).setValue(kPasswordRow);
         m.User.Post();
     }
-    if (!m.TmpQry.OpenSql(QStringLiteral("select * from User where username = ") + MemoryDatabase::quote(kPasswordRow))
-        || m.TmpQry.IsEmpty() || !m.TmpQry.FieldByName(QStringLiteral("password")).AsString().isEmpty())
+    if (!m.TmpQry.OpenSql(QStringLiteral("select * from User where username = ") +
+                          MemoryDatabase::quote(kPasswordRow)) ||
+        m.TmpQry.IsEmpty() || !m.TmpQry.FieldByName(QStringLiteral("password")).AsString().isEmpty())
         return false;
     session().CurUserName = name;
     return true;
@@ -321,39 +311,38 @@ void StartUp::finishSignIn()
         m_mainWindow->show();
         m_mainWindow->activateWindow();
     }
-    if (hooks.buildAddressBook)
-        hooks.buildAddressBook();
+    if (hooks.buildAddressBook) hooks.buildAddressBook();
     closeSplash();
-    if (quiet())
-        session().HiddenInTray = true;
+    if (quiet()) session().HiddenInTray = true;
     migrateTables();
 
     const QString app = appPath();
-    if (hooks.showTipOfDay && ShowTipAtStartUp())
-        hooks.showTipOfDay();
+    if (hooks.showTipOfDay && ShowTipAtStartUp()) hooks.showTipOfDay();
     QFile::remove(app + QStringLiteral("face/我的收支账簿.csv"));
     QFile::remove(app + QStringLiteral("face/Tessarin.ini"));
-    if (hooks.startTimers)
-        hooks.startTimers();
+    if (hooks.startTimers) hooks.startTimers();
 }
 
 void StartUp::migrateTables()
 {
     Tdm &m = *m_dm;
     migrate(m.MailQry, m.MailAcnt, m.OldMailAcnt,
-            QStringLiteral("insert into MailAcnt(AcntId,AcntName,UserName,Password,HostName,Active,DispName) "
-                           "(select AcntId,AcntName,UserName,Password,HostName,Active,DispName from OldMailAcnt)"),
+            QStringLiteral(
+                "insert into MailAcnt(AcntId,AcntName,UserName,Password,HostName,Active,DispName) "
+                "(select AcntId,AcntName,UserName,Password,HostName,Active,DispName from OldMailAcnt)"),
             QStringLiteral("delete from OldMailAcnt"));
     migrate(m.MailQry, m.MailHost, m.OldMailHost,
-            QStringLiteral("insert into MailHost(HostName, UseType,Pop3Host,smtpHost,HtmlHost,ProxyId,SmtpLogin,Active) "
-                           "(select HostName, UseType,Pop3Host,smtpHost,HtmlHost,ProxyId,SmtpLogin,Active "
-                           "from OldMailHost)"),
+            QStringLiteral(
+                "insert into MailHost(HostName, UseType,Pop3Host,smtpHost,HtmlHost,ProxyId,SmtpLogin,Active) "
+                "(select HostName, UseType,Pop3Host,smtpHost,HtmlHost,ProxyId,SmtpLogin,Active "
+                "from OldMailHost)"),
             QStringLiteral("delete from OldMailHost"));
     migrate(m.MailQry, m.MailList, m.OldMailList,
-            QStringLiteral("insert into MailList(AcntId,Sender,title,mailsize,sendtime,recvtime,deletime,priority,"
-                           "haveattach,deleted,read,reply,outmail,finished,blocked) "
-                           "(select AcntId,Sender,title,mailsize,sendtime,recvtime,deletime,priority,haveattach,"
-                           "deleted,read,reply,outmail,finished,blocked from OldMailList)"),
+            QStringLiteral(
+                "insert into MailList(AcntId,Sender,title,mailsize,sendtime,recvtime,deletime,priority,"
+                "haveattach,deleted,read,reply,outmail,finished,blocked) "
+                "(select AcntId,Sender,title,mailsize,sendtime,recvtime,deletime,priority,haveattach,"
+                "deleted,read,reply,outmail,finished,blocked from OldMailList)"),
             QStringLiteral("delete from OldMailList"));
     OpenMailTables();
 }
@@ -378,8 +367,7 @@ void StartUp::reportError(const QString &message)
 
 void StartUp::closeSplash()
 {
-    if (m_splash)
-        m_splash->close();
+    if (m_splash) m_splash->close();
 }
 
 } // namespace tessarin

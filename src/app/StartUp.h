@@ -17,8 +17,8 @@
 #include <functional>
 #include <memory>
 
-
-namespace tessarin {
+namespace tessarin
+{
 
 class Tdm;
 
@@ -65,19 +65,20 @@ public:
     Status shutDown();
 
     // The steps.
-    bool takeInstanceLock();   // false when another copy holds it
-    void chooseLanguage();     // the system language; the main window applies the setting
-    void showSplash();         // the application title; the about window as splash unless quiet
-    void createDataModule();   // program folder, passwords, the "language" setting
-    void createMainWindow();   // hidden; creates the program's folders
-    void copyConfigArchive();  // Tessarin.gdb into dat/day<weekday>/
-    bool maintainUserFiles();  // weekday copies, old file names, copies from dat/; false when Users cannot be read
-    bool askFirstUser();       // only when no user is registered; false when none was created
-    QStringList pruneUsers();  // drops users whose archive is gone; the names the login offers
+    bool takeInstanceLock();  // false when another copy holds it
+    void chooseLanguage();    // the system language; the main window applies the setting
+    void showSplash();        // the application title; the about window as splash unless quiet
+    void createDataModule();  // program folder, passwords, the "language" setting
+    void createMainWindow();  // hidden; creates the program's folders
+    void copyConfigArchive(); // Tessarin.gdb into dat/day<weekday>/
+    bool
+    maintainUserFiles(); // weekday copies, old file names, copies from dat/; false when Users cannot be read
+    bool askFirstUser(); // only when no user is registered; false when none was created
+    QStringList pruneUsers();   // drops users whose archive is gone; the names the login offers
     bool signInAutomatically(); // the remembered user of a quiet start, or the one user without password
-    bool signIn();             // the login window
-    void finishSignIn();       // address book, tray or window, migrations, tip, timers
-    void migrateTables();      // old mail tables into their new members
+    bool signIn();              // the login window
+    void finishSignIn();        // address book, tray or window, migrations, tip, timers
+    void migrateTables();       // old mail tables into their new members
 
     bool quiet() const { return !m_arguments.isEmpty(); }
     Tdm *dataModule() const { return m_dm.get(); }

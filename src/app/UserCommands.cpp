@@ -11,22 +11,22 @@
 #include "ui/Messages.h"
 #include "ui/Translate.h"
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 void run(const std::function<void()> &hook)
 {
-    if (hook)
-        hook();
+    if (hook) hook();
 }
 
 } // namespace
 
 void BuildAddressBook()
 {
-    if (const Status built = CreateAddrBookFromUAddrFld(dm()); !built)
-        ShowMsg(built.message());
+    if (const Status built = CreateAddrBookFromUAddrFld(dm()); !built) ShowMsg(built.message());
 }
 
 bool SwapUser(const UserCommandHooks &hooks)
@@ -35,15 +35,12 @@ bool SwapUser(const UserCommandHooks &hooks)
     run(hooks.closeAllWindows);
     run(hooks.stopTimers);
     Tdm &m = dm();
-    if (Status closed = m.CloseDb(); !closed)
-        ShowMsg(closed.message());
+    if (Status closed = m.CloseDb(); !closed) ShowMsg(closed.message());
     m.Users.OpenTable();
-    if (!RunLoginWindow(UsersWithArchive()))
-        return false;
+    if (!RunLoginWindow(UsersWithArchive())) return false;
 
     run(hooks.buildAddressBook);
-    if (hooks.showUserName)
-        hooks.showUserName(session().CurUserName);
+    if (hooks.showUserName) hooks.showUserName(session().CurUserName);
     OpenMailTables();
     run(hooks.enableTimers);
     return true;
@@ -57,8 +54,7 @@ void NewUser(const UserCommandHooks &hooks)
     if (!created.isEmpty()) {
         // The new user is signed in now: the address book takes their columns.
         run(hooks.buildAddressBook);
-        if (hooks.showUserName)
-            hooks.showUserName(created);
+        if (hooks.showUserName) hooks.showUserName(created);
     }
     run(hooks.enableTimers);
 }

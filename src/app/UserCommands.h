@@ -6,7 +6,8 @@
 #include <QString>
 #include <functional>
 
-namespace tessarin {
+namespace tessarin
+{
 
 struct StartUpHooks;
 
@@ -20,7 +21,8 @@ struct UserCommandHooks {
     std::function<void()> closeAllWindows;     // closes every tool window (CloseAllWin)
     std::function<void()> stopTimers;          // StopWorking
     std::function<void()> enableTimers;        // MailTimer and TaskTimer on again
-    std::function<void()> buildAddressBook = BuildAddressBook; // the address book table from the user's fields
+    std::function<void()> buildAddressBook =
+        BuildAddressBook;                                  // the address book table from the user's fields
     std::function<void(const QString &name)> showUserName; // status panel 5
 };
 

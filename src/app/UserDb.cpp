@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 QString defaultFolder()
 {
@@ -39,8 +41,9 @@ void SelectUserDb(const QString &name)
     Tdm &m = dm();
     m.Users.OpenTable();
     QString databasePath;
-    if (m.TmpQry.OpenSql(QStringLiteral("select * from Users where UserName = ") + MemoryDatabase::quote(name))
-        && !m.TmpQry.IsEmpty())
+    if (m.TmpQry.OpenSql(QStringLiteral("select * from Users where UserName = ") +
+                         MemoryDatabase::quote(name)) &&
+        !m.TmpQry.IsEmpty())
         databasePath = m.TmpQry.FieldByName(QStringLiteral("DatabasePath")).AsString();
 
     session().UserDataPath = UserFolder(databasePath);
@@ -55,16 +58,16 @@ void SelectUserDb(const QString &name)
 bool CheckUserDbPath(const QString &folder, const QString &name)
 {
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        ShowMsg(GetLangStr(QStringLiteral("DataFolder")) + folder + GetLangStr(QStringLiteral("NotExistReset")));
+        ShowMsg(GetLangStr(QStringLiteral("DataFolder")) + folder +
+                GetLangStr(QStringLiteral("NotExistReset")));
         return false;
     }
     QString dir = folder.isEmpty() ? defaultFolder() : folder;
-    if (dir.endsWith(u'/'))
-        dir.chop(1);
+    if (dir.endsWith(u'/')) dir.chop(1);
     const QString archive = dir + u'/' + name + QStringLiteral(".gdb");
-    if (QFileInfo::exists(archive))
-        return true;
-    ShowMsg(GetLangStr(QStringLiteral("DataFileName")) + archive + u' ' + GetLangStr(QStringLiteral("NotExistReset")));
+    if (QFileInfo::exists(archive)) return true;
+    ShowMsg(GetLangStr(QStringLiteral("DataFileName")) + archive + u' ' +
+            GetLangStr(QStringLiteral("NotExistReset")));
     return false;
 }
 
@@ -79,12 +82,9 @@ bool FindRegisteredUser(const QString &typed, QString *name, QString *databasePa
     for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         for (int row = 0; row < users.RecordCount(); ++row) {
             const QString stored = users.valueAt(row, nameField).toString();
-            if (stored.compare(typed, cs) != 0)
-                continue;
-            if (name)
-                *name = stored;
-            if (databasePath)
-                *databasePath = users.valueAt(row, pathField).toString();
+            if (stored.compare(typed, cs) != 0) continue;
+            if (name) *name = stored;
+            if (databasePath) *databasePath = users.valueAt(row, pathField).toString();
             return true;
         }
     }
@@ -100,7 +100,8 @@ QStringList UsersWithArchive()
     QStringList names;
     for (int row = users.RecordCount() - 1; row >= 0; --row) {
         const QString name = users.valueAt(row, nameField).toString();
-        if (QFileInfo::exists(UserFolder(users.valueAt(row, pathField).toString()) + name + QStringLiteral(".gdb")))
+        if (QFileInfo::exists(UserFolder(users.valueAt(row, pathField).toString()) + name +
+                              QStringLiteral(".gdb")))
             names << name;
     }
     return names;

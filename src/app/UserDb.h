@@ -7,7 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace tessarin {
+namespace tessarin
+{
 
 // The data folder of a Users row's DatabasePath, with a trailing "/": appPath() + "dat/"
 // when the path is empty; doubled "/" reduced to one.

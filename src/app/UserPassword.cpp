@@ -6,9 +6,11 @@
 
 #include <QStringList>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 const QString kPasswordField = QStringLiteral("password");
 const QString kNameField = QStringLiteral("UserName");
@@ -20,14 +22,13 @@ Status widenPasswordField(TGnTbl &user)
     const int index = user.FieldIndex(kPasswordField);
     if (index < 0)
         return Status::error(QStringLiteral("table %1 has no field %2").arg(user.name(), kPasswordField));
-    if (user.Fields().at(index).kind != FieldKind::String
-        || user.Fields().at(index).stringSize() >= PasswordHash::maxLength)
+    if (user.Fields().at(index).kind != FieldKind::String ||
+        user.Fields().at(index).stringSize() >= PasswordHash::maxLength)
         return {};
 
     FieldDefs defs;
     for (const FieldDef &def : user.Fields())
-        if (!def.calculated)
-            defs << def;
+        if (!def.calculated) defs << def;
     defs[index].size = PasswordHash::maxLength;
     QList<QVariantList> rows;
     for (int row = 0; row < user.RecordCount(); ++row) {
@@ -41,12 +42,12 @@ Status widenPasswordField(TGnTbl &user)
         columns << MemoryDatabase::quoteName(def.name);
         marks << QStringLiteral("?");
     }
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(MemoryDatabase::quoteName(user.name()), columns.join(u','), marks.join(u','));
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(MemoryDatabase::quoteName(user.name()), columns.join(u','), marks.join(u','));
     return user.Recreate(defs, [&]() -> Status {
         for (const QVariantList &values : std::as_const(rows))
-            if (Status s = user.memoryDatabase().exec(insert, values); !s)
-                return s;
+            if (Status s = user.memoryDatabase().exec(insert, values); !s) return s;
         return {};
     });
 }
@@ -56,8 +57,7 @@ int passwordRow(TGnTbl &user)
 {
     const int nameField = user.FieldIndex(kNameField);
     for (int row = 0; row < user.RecordCount(); ++row)
-        if (user.valueAt(row, nameField).toString() == passwordRowName())
-            return row;
+        if (user.valueAt(row, nameField).toString() == passwordRowName()) return row;
     return -1;
 }
 
@@ -71,12 +71,10 @@ QString passwordRowName()
 bool PasswordAccepted(TGnTbl &user, const QString &typed)
 {
     const int field = user.FieldIndex(kPasswordField);
-    if (field < 0)
-        return false;
+    if (field < 0) return false;
     for (int row = 0; row < user.RecordCount(); ++row) {
         const QString stored = user.valueAt(row, field).toString();
-        if (stored.isEmpty() || PasswordHash::matches(stored, typed))
-            return true;
+        if (stored.isEmpty() || PasswordHash::matches(stored, typed)) return true;
     }
     return false;
 }
@@ -84,17 +82,16 @@ bool PasswordAccepted(TGnTbl &user, const QString &typed)
 bool PasswordRowMatches(TGnTbl &user, const QString &typed)
 {
     const int row = passwordRow(user);
-    return row >= 0 && PasswordHash::matches(user.valueAt(row, user.FieldIndex(kPasswordField)).toString(), typed);
+    return row >= 0 &&
+           PasswordHash::matches(user.valueAt(row, user.FieldIndex(kPasswordField)).toString(), typed);
 }
 
 Status SetUserPassword(TGnTbl &user, const QString &password)
 {
     const std::optional<QString> stored = PasswordHash::hash(password);
-    if (!stored)
-        return Status::error(QStringLiteral("The password could not be stored: out of memory."));
+    if (!stored) return Status::error(QStringLiteral("The password could not be stored: out of memory."));
     if (!stored->isEmpty())
-        if (Status s = widenPasswordField(user); !s)
-            return s;
+        if (Status s = widenPasswordField(user); !s) return s;
 
     const int row = passwordRow(user);
     Status editing;
@@ -105,8 +102,7 @@ Status SetUserPassword(TGnTbl &user, const QString &password)
         editing = user.Append();
         user.FieldByName(kNameField).setValue(passwordRowName());
     }
-    if (!editing)
-        return editing;
+    if (!editing) return editing;
     user.FieldByName(kPasswordField).setValue(*stored);
     return user.Post();
 }

@@ -7,7 +7,8 @@
 
 #include <QString>
 
-namespace tessarin {
+namespace tessarin
+{
 
 class TGnTbl;
 

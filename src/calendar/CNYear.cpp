@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 using namespace cnyeardata;
 

@@ -7,7 +7,8 @@
 #include <QDate>
 #include <QString>
 
-namespace tessarin {
+namespace tessarin
+{
 
 constexpr int LunarFirstYear = 1901;
 constexpr int LunarLastYear = 2050;

@@ -19,7 +19,8 @@
 
 #include <QtGlobal>
 
-namespace tessarin::cnyeardata {
+namespace tessarin::cnyeardata
+{
 
 constexpr int FirstYear = 1901;
 constexpr int LastYear = 2050;

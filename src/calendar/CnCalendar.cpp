@@ -8,7 +8,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-namespace tessarin {
+namespace tessarin
+{
 
 // Draws the header row itself and leaves the day rows to the calendar's own delegate, which
 // calls paintCell for them.
@@ -38,7 +39,8 @@ private:
     QAbstractItemDelegate *m_dayDelegate;
 };
 
-namespace {
+namespace
+{
 
 // Below these sizes a cell has no room for a lunar text beside or under the day number.
 constexpr int wideCellWidth = 40;

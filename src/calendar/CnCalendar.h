@@ -14,7 +14,8 @@
 
 class QTableView;
 
-namespace tessarin {
+namespace tessarin
+{
 
 class TCnCalendar : public QCalendarWidget
 {

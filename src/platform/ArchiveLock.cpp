@@ -11,9 +11,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace tessarin::ArchiveLock {
+namespace tessarin::ArchiveLock
+{
 
-namespace {
+namespace
+{
 int g_fd = -1;
 int g_depth = 0;
 
@@ -33,10 +35,8 @@ bool waitFor(int fd, int timeoutMs)
     QElapsedTimer t;
     t.start();
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (t.elapsed() >= timeoutMs)
-            return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (t.elapsed() >= timeoutMs) return false;
         QThread::msleep(1);
     }
 }
@@ -51,8 +51,7 @@ void acquire()
     const int fd = lockFile();
     if (fd >= 0) {
         while (!waitFor(fd, int(QRandomGenerator::global()->bounded(200)))) {
-            if (QCoreApplication::instance())
-                QCoreApplication::processEvents();
+            if (QCoreApplication::instance()) QCoreApplication::processEvents();
             QThread::msleep(10);
         }
     }
@@ -62,10 +61,8 @@ void acquire()
 
 void release()
 {
-    if (g_depth <= 0)
-        return;
-    if (--g_depth == 0 && g_fd >= 0)
-        ::flock(g_fd, LOCK_UN);
+    if (g_depth <= 0) return;
+    if (--g_depth == 0 && g_fd >= 0) ::flock(g_fd, LOCK_UN);
 }
 
 int depth()

@@ -7,7 +7,8 @@
 // release(), and the file lock is let go when the depth returns to zero.
 #pragma once
 
-namespace tessarin::ArchiveLock {
+namespace tessarin::ArchiveLock
+{
 
 void acquire();
 void release();
@@ -17,7 +18,8 @@ int depth();
 
 } // namespace tessarin::ArchiveLock
 
-namespace tessarin {
+namespace tessarin
+{
 
 // Holds the archive lock for one scope.
 class ArchiveLocker

@@ -2,9 +2,11 @@
 
 #include <QElapsedTimer>
 
-namespace tessarin::Clock {
+namespace tessarin::Clock
+{
 
-namespace {
+namespace
+{
 struct State {
     bool set = false;
     bool frozen = true;
@@ -21,8 +23,7 @@ State &state()
 QDateTime now()
 {
     const State &s = state();
-    if (!s.set)
-        return QDateTime::currentDateTime();
+    if (!s.set) return QDateTime::currentDateTime();
     return s.frozen ? s.moment : s.moment.addMSecs(s.since.elapsed());
 }
 

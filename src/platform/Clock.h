@@ -5,7 +5,8 @@
 #include <QDate>
 #include <QDateTime>
 
-namespace tessarin::Clock {
+namespace tessarin::Clock
+{
 
 // The current local date and time: the real clock, or the time a test set (which then
 // runs on from that moment as real time passes, unless frozen).

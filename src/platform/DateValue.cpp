@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cmath>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 const QDate &epoch()
 {
     static const QDate d(1899, 12, 30);
@@ -61,20 +63,17 @@ std::optional<QDateTime> parseDateText(const QString &text)
         y = match.captured(3).toInt();
     } else {
         match = ymd.match(text);
-        if (!match.hasMatch())
-            return std::nullopt;
+        if (!match.hasMatch()) return std::nullopt;
         y = match.captured(1).toInt();
         m = match.captured(2).toInt();
         d = match.captured(3).toInt();
     }
     const QDate date(y, m, d);
-    if (!date.isValid())
-        return std::nullopt;
+    if (!date.isValid()) return std::nullopt;
     QTime time(0, 0);
     if (match.lastCapturedIndex() >= 5 && !match.captured(4).isEmpty()) {
         time = QTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
-        if (!time.isValid())
-            return std::nullopt;
+        if (!time.isValid()) return std::nullopt;
     }
     return QDateTime(date, time);
 }

@@ -7,7 +7,8 @@
 #include <QString>
 #include <optional>
 
-namespace tessarin {
+namespace tessarin
+{
 
 double toDateValue(const QDate &date);
 double toDateValue(const QDateTime &moment);

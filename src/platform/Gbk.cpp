@@ -5,19 +5,18 @@
 #include <cstring>
 #include <iconv.h>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 // Bytes of the UTF-8 sequence that starts with `lead` (1 for a stray byte).
 size_t utf8SequenceLength(uchar lead)
 {
-    if (lead >= 0xF0)
-        return 4;
-    if (lead >= 0xE0)
-        return 3;
-    if (lead >= 0xC0)
-        return 2;
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
     return 1;
 }
 
@@ -28,8 +27,7 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, const
                    bool utf8Source)
 {
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return {};
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
     QByteArray out;
     out.resize(in.size() * 2 + 16);
     char *src = const_cast<char *>(in.constData());
@@ -37,8 +35,7 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, const
     char *dst = out.data();
     size_t dstLeft = size_t(out.size());
     while (srcLeft > 0) {
-        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1))
-            break;
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1)) break;
         if (errno == E2BIG) {
             const qsizetype used = dst - out.data();
             out.resize(out.size() * 2);
@@ -69,8 +66,7 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, const
 
 QByteArray toGbk(const QString &text)
 {
-    if (text.isEmpty())
-        return {};
+    if (text.isEmpty()) return {};
     // UTF-8 in, one code point (1 to 4 bytes) replaced at a time on failure.
     const QByteArray utf8 = text.toUtf8();
     return convert("CP936", "UTF-8", utf8, QByteArray("?"), true);
@@ -78,8 +74,7 @@ QByteArray toGbk(const QString &text)
 
 QString fromGbk(const QByteArray &bytes)
 {
-    if (bytes.isEmpty())
-        return {};
+    if (bytes.isEmpty()) return {};
     return QString::fromUtf8(convert("UTF-8", "CP936", bytes, QByteArray("\xEF\xBF\xBD"), false));
 }
 
@@ -100,15 +95,12 @@ int gbkLength(const QString &text)
 
 QByteArray cutGbkBytes(const QByteArray &bytes, int maxBytes)
 {
-    if (maxBytes <= 0)
-        return {};
-    if (bytes.size() <= maxBytes)
-        return bytes;
+    if (maxBytes <= 0) return {};
+    if (bytes.size() <= maxBytes) return bytes;
     int i = 0;
     while (i < bytes.size()) {
         const int step = (uchar(bytes[i]) >= 0x81 && uchar(bytes[i]) <= 0xFE && i + 1 < bytes.size()) ? 2 : 1;
-        if (i + step > maxBytes)
-            break;
+        if (i + step > maxBytes) break;
         i += step;
     }
     return bytes.left(i);
@@ -119,8 +111,7 @@ QString cutToGbkBytes(const QString &text, int maxBytes)
     int n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         n += gbkWidth(text[i]);
-        if (n > maxBytes)
-            return text.left(i);
+        if (n > maxBytes) return text.left(i);
     }
     return text;
 }

@@ -5,7 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace tessarin {
+namespace tessarin
+{
 
 // Encodes text as GBK. A character that GBK cannot hold becomes "?".
 QByteArray toGbk(const QString &text);

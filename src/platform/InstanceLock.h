@@ -2,7 +2,8 @@
 // until the process ends.
 #pragma once
 
-namespace tessarin::InstanceLock {
+namespace tessarin::InstanceLock
+{
 
 // True when this process now holds the lock (or held it already); false when another
 // running copy holds it.

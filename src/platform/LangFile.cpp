@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 const QString kMisc = QStringLiteral("misc");
 const QString kFallback = QStringLiteral("English.ini");
@@ -41,18 +43,15 @@ LangFile LangFile::parse(const QByteArray &gbkBytes)
     const QString content = fromGbk(gbkBytes);
     for (QStringView line : QStringView(content).split(u'\n')) {
         line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(u';'))
-            continue;
+        if (line.isEmpty() || line.startsWith(u';')) continue;
         if (line.startsWith(u'[')) {
             const qsizetype close = line.indexOf(u']');
             inSection = close > 0;
-            if (inSection)
-                section = line.mid(1, close - 1).trimmed().toString().toLower();
+            if (inSection) section = line.mid(1, close - 1).trimmed().toString().toLower();
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (!inSection || eq <= 0)
-            continue;
+        if (!inSection || eq <= 0) continue;
         const QString key = line.left(eq).trimmed().toString().toLower();
         QStringView value = line.mid(eq + 1).trimmed();
         if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
@@ -67,8 +66,7 @@ LangFile LangFile::parse(const QByteArray &gbkBytes)
 QString LangFile::text(const QString &section, const QString &key) const
 {
     const auto s = m_sections.constFind(section.toLower());
-    if (s == m_sections.cend())
-        return {};
+    if (s == m_sections.cend()) return {};
     return s->value(key.toLower());
 }
 
@@ -91,13 +89,12 @@ QStringList LangFile::sections() const
 QString GetSystemLanguageName(const QLocale &locale)
 {
     const QLocale::Language language = locale.language();
-    if (language == QLocale::C || language == QLocale::AnyLanguage)
-        return {};
+    if (language == QLocale::C || language == QLocale::AnyLanguage) return {};
     const QLocale::Territory territory = locale.territory();
     if (language == QLocale::Chinese) {
-        const bool traditional = territory == QLocale::Taiwan || territory == QLocale::HongKong
-                                 || territory == QLocale::Macao
-                                 || locale.script() == QLocale::TraditionalChineseScript;
+        const bool traditional = territory == QLocale::Taiwan || territory == QLocale::HongKong ||
+                                 territory == QLocale::Macao ||
+                                 locale.script() == QLocale::TraditionalChineseScript;
         return traditional ? QStringLiteral("中文(繁體)") : QStringLiteral("中文(中国)");
     }
     QString name = QLocale::languageToString(language);
@@ -116,12 +113,10 @@ const LangFile &OpenLangFile(const QString &fileName)
 {
     ActiveFile &a = active();
     QString path = languageFolder() + fileName;
-    if (fileName.isEmpty() || !QFileInfo::exists(path))
-        path = languageFolder() + kFallback;
+    if (fileName.isEmpty() || !QFileInfo::exists(path)) path = languageFolder() + kFallback;
     QFile file(path);
     a.file = file.open(QIODevice::ReadOnly) ? LangFile::parse(file.readAll()) : LangFile();
-    if (file.isOpen())
-        a.file.m_fileName = QFileInfo(path).fileName();
+    if (file.isOpen()) a.file.m_fileName = QFileInfo(path).fileName();
     a.loaded = true;
     return a.file;
 }
@@ -133,8 +128,7 @@ bool LangFileLoaded()
 
 const LangFile &ActiveLangFile()
 {
-    if (!active().loaded)
-        OpenLangFile(session().LangName + QStringLiteral(".ini"));
+    if (!active().loaded) OpenLangFile(session().LangName + QStringLiteral(".ini"));
     return active().file;
 }
 

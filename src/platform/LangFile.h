@@ -9,7 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace tessarin {
+namespace tessarin
+{
 
 // One parsed language file.
 class LangFile

@@ -2,13 +2,13 @@
 
 #include <QFile>
 
-namespace tessarin {
+namespace tessarin
+{
 
 QString volumeSerial()
 {
     QFile f(QStringLiteral("/etc/machine-id"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromLatin1(f.read(8)).toUpper();
 }
 

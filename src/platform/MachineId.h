@@ -3,7 +3,8 @@
 
 #include <QString>
 
-namespace tessarin {
+namespace tessarin
+{
 
 // The first eight hexadecimal digits of /etc/machine-id, upper-cased ("" when unreadable).
 QString volumeSerial();

@@ -7,7 +7,8 @@
 #include <QString>
 #include <optional>
 
-namespace tessarin::PasswordHash {
+namespace tessarin::PasswordHash
+{
 
 inline constexpr int maxLength = 127;
 

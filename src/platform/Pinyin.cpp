@@ -5,9 +5,11 @@
 #include <array>
 #include <bitset>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 // GB2312 level-1 characters are ordered by reading, so one inclusive code range per letter
 // decides them. The ranges meet without gaps from B0A1 to D7F9; the comparison is on the
@@ -44,11 +46,9 @@ LetterTable buildLetterTable()
         seenInList.reset();
         for (qsizetype pos = 0; pos + 1 < bytes.size(); ++pos) {
             const int code = uchar(bytes[pos]) << 8 | uchar(bytes[pos + 1]);
-            if (seenInList[code])
-                continue;
+            if (seenInList[code]) continue;
             seenInList[code] = true;
-            if (pos % 2 == 0 && letters[code] == '?')
-                letters[code] = list.letter;
+            if (pos % 2 == 0 && letters[code] == '?') letters[code] = list.letter;
         }
     }
     // The level-1 ranges are consulted before the lists.
@@ -82,8 +82,7 @@ QByteArray PinyinInitials(const QByteArray &gbk)
     const uchar *const end = in + gbk.size();
     while (in < end) {
         const uchar lead = *in++;
-        if (lead == ' ')
-            continue;
+        if (lead == ' ') continue;
         if (lead < 0x80) {
             *out++ = char(lead >= 'a' && lead <= 'z' ? lead - ('a' - 'A') : lead);
             continue;

@@ -9,7 +9,8 @@
 
 #include <span>
 
-namespace tessarin {
+namespace tessarin
+{
 
 // The key of GBK bytes: ASCII bytes stay (letters upper-cased), ASCII blanks are dropped,
 // and every pair starting with a byte of 0x80 or above becomes PinyinInitialOf the pair.

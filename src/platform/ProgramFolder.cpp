@@ -8,9 +8,11 @@
 #include <QStandardPaths>
 #include <unistd.h>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 QString &storedPath()
 {
@@ -21,29 +23,25 @@ QString &storedPath()
 QString withSlash(QString folder)
 {
     folder = QDir::cleanPath(QDir(folder).absolutePath());
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
+    if (!folder.endsWith(u'/')) folder += u'/';
     return folder;
 }
 
 QString resolve()
 {
-    const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                         : QDir::currentPath();
+    const QString exeDir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     const QString env = qEnvironmentVariable("TESSARIN_HOME");
     if (!env.isEmpty()) {
         // A folder of its own still needs the shipped files (language files, reference
         // archive, icons, help) that the installed program folder holds.
         QDir().mkpath(env);
-        if (QDir(env).absolutePath() != QDir(exeDir).absolutePath())
-            seedFolder(exeDir, env);
+        if (QDir(env).absolutePath() != QDir(exeDir).absolutePath()) seedFolder(exeDir, env);
         return env;
     }
-    if (QFileInfo(exeDir).isWritable())
-        return exeDir;
+    if (QFileInfo(exeDir).isWritable()) return exeDir;
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty())
-        data = QDir::homePath() + QStringLiteral("/.local/share");
+    if (data.isEmpty()) data = QDir::homePath() + QStringLiteral("/.local/share");
     const QString folder = data + QStringLiteral("/tessarin");
     QDir().mkpath(folder);
     seedFolder(exeDir, folder);
@@ -55,8 +53,7 @@ QString resolve()
 QString appPath()
 {
     QString &p = storedPath();
-    if (p.isEmpty())
-        p = withSlash(resolve());
+    if (p.isEmpty()) p = withSlash(resolve());
     return p;
 }
 

@@ -8,7 +8,8 @@
 
 #include <QString>
 
-namespace tessarin {
+namespace tessarin
+{
 
 // The program folder with a trailing "/". Resolved on first call.
 QString appPath();

@@ -1,6 +1,7 @@
 #include "platform/Session.h"
 
-namespace tessarin {
+namespace tessarin
+{
 
 Session &session()
 {

@@ -5,7 +5,8 @@
 
 #include <QString>
 
-namespace tessarin {
+namespace tessarin
+{
 
 struct Session {
     QString UserDataPath; // the signed-in user's data folder, with a trailing "/"

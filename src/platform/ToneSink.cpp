@@ -8,9 +8,11 @@
 #include <alsa/asoundlib.h>
 #endif
 
-namespace tessarin::ToneSink {
+namespace tessarin::ToneSink
+{
 
-namespace {
+namespace
+{
 
 std::function<void(const QList<Tone> &)> &customSink()
 {
@@ -22,10 +24,10 @@ std::function<void(const QList<Tone> &)> &customSink()
 void playAlsa(const QList<Tone> &tones)
 {
     snd_pcm_t *pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0)
-        return; // no sound device: stay silent
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return; // no sound device: stay silent
     constexpr unsigned rate = 22050;
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1, 100000) < 0) {
+    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1, 100000) <
+        0) {
         snd_pcm_close(pcm);
         return;
     }
@@ -34,8 +36,7 @@ void playAlsa(const QList<Tone> &tones)
         std::vector<int16_t> samples(frames);
         for (size_t i = 0; i < frames; ++i)
             samples[i] = int16_t(8000 * std::sin(2 * M_PI * t.frequency * double(i) / rate));
-        if (snd_pcm_writei(pcm, samples.data(), frames) < 0)
-            snd_pcm_prepare(pcm);
+        if (snd_pcm_writei(pcm, samples.data(), frames) < 0) snd_pcm_prepare(pcm);
     }
     snd_pcm_drain(pcm);
     snd_pcm_close(pcm);
@@ -57,8 +58,7 @@ QThreadPool &tonePool()
 
 void play(const QList<Tone> &tones)
 {
-    if (tones.isEmpty())
-        return;
+    if (tones.isEmpty()) return;
     if (customSink()) {
         customSink()(tones);
         return;

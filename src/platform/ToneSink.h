@@ -6,7 +6,8 @@
 #include <QList>
 #include <functional>
 
-namespace tessarin {
+namespace tessarin
+{
 
 struct Tone {
     int frequency = 0; // Hz
@@ -14,11 +15,15 @@ struct Tone {
     bool operator==(const Tone &o) const = default;
 };
 
-namespace ToneSink {
+namespace ToneSink
+{
 
 // Queues tones to be played one after another.
 void play(const QList<Tone> &tones);
-inline void beep(int frequency, int milliseconds) { play({Tone{frequency, milliseconds}}); }
+inline void beep(int frequency, int milliseconds)
+{
+    play({Tone{frequency, milliseconds}});
+}
 
 // Replaces the sound output (tests record instead of playing); an empty function restores it.
 void setSink(std::function<void(const QList<Tone> &)> sink);

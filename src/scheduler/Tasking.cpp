@@ -111,7 +111,8 @@ struct Cursor {
 // month (of month m) by the Thursday rule: weeks belong to the month of their Thursday, so
 // the day can lie in the neighbour month, as TaskDate itself can; every month then has
 // exactly one such day.
-bool weekdayOfWeek(QStringView c, const QString &unitOpen, bool yearly, const QDate &day, const RecurrenceTexts &x)
+bool weekdayOfWeek(QStringView c, const QString &unitOpen, bool yearly, const QDate &day,
+                   const RecurrenceTexts &x)
 {
     const qsizetype open = c.indexOf(unitOpen);
     const qsizetype close = c.indexOf(u')', open + unitOpen.size());

@@ -5,22 +5,22 @@
 
 #include <cmath>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 // A field that the table lacks is skipped: these handlers serve layouts they do not own.
 void setField(TDataSet &ds, const QString &name, const QVariant &value)
 {
-    if (const TField f = ds.FieldByName(name); f.isValid())
-        f.setValue(value);
+    if (const TField f = ds.FieldByName(name); f.isValid()) f.setValue(value);
 }
 
 // A new row that must have its autoinc number at once is posted and reopened for editing.
 void postAndEdit(TDataSet &ds)
 {
-    if (ds.Post())
-        ds.Edit();
+    if (ds.Post()) ds.Edit();
 }
 
 // count × amount as money computes it: the amount held to four decimal places, the product
@@ -28,11 +28,9 @@ void postAndEdit(TDataSet &ds)
 std::optional<double> moneyTimes(qint64 count, double amount)
 {
     const double units = std::nearbyint(amount * 10000.0);
-    if (!std::isfinite(units) || std::fabs(units) >= 9.2e18)
-        return std::nullopt;
+    if (!std::isfinite(units) || std::fabs(units) >= 9.2e18) return std::nullopt;
     qint64 product = 0;
-    if (__builtin_mul_overflow(qint64(units), count, &product))
-        return std::nullopt;
+    if (__builtin_mul_overflow(qint64(units), count, &product)) return std::nullopt;
     return double(product) / 10000.0;
 }
 
@@ -47,8 +45,7 @@ bool numberTaken(TDataSet &ds, int fieldIndex, int number)
     const int rows = ds.RecordCount();
     for (int row = 0; row < rows; ++row) {
         const QVariant v = ds.valueAt(row, fieldIndex);
-        if (!v.isNull() && v.toLongLong() == number)
-            return true;
+        if (!v.isNull() && v.toLongLong() == number) return true;
     }
     return false;
 }
@@ -63,8 +60,7 @@ QDate closeDateOf(TDataSet &fixSave)
 
 void NoteBookNewRecord(TDataSet &noteBook, const NoteBookWindow &window)
 {
-    if (!window.isOpen())
-        return;
+    if (!window.isOpen()) return;
     setField(noteBook, QStringLiteral("Group"), window.selectedGroup());
     if (const TField day = noteBook.FieldByName(QStringLiteral("workdate"));
         day.isValid() && day.IsNull() && window.selectedDate)
@@ -92,15 +88,13 @@ NumberEntry ProfdnumSetText(const QString &text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return {std::nullopt, QStringLiteral("PleaseInputValidNum")};
+    if (!ok || !std::isfinite(value)) return {std::nullopt, QStringLiteral("PleaseInputValidNum")};
     return {value, {}};
 }
 
 QDate FixSaveCloseDate(const QDate &tranDate, int fixdays)
 {
-    if (fixdays == 0 || !tranDate.isValid() || tranDate.year() <= 1930)
-        return {};
+    if (fixdays == 0 || !tranDate.isValid() || tranDate.year() <= 1930) return {};
     // addMonths clamps a day that the target month lacks to its last day.
     return tranDate.addMonths(fixdays);
 }
@@ -133,14 +127,12 @@ void installArtListEvents(TGnTbl &artList)
 
 void CabCondNewRecord(TDataSet &mailCab, TDataSet &cabCond)
 {
-    if (mailCab.State() == DataSetState::Edit || mailCab.State() == DataSetState::Insert)
-        mailCab.Post();
+    if (mailCab.State() == DataSetState::Edit || mailCab.State() == DataSetState::Insert) mailCab.Post();
     setField(cabCond, QStringLiteral("id"), mailCab.FieldByName(QStringLiteral("Id")).Value());
     // `no` is the table's counter; a number given before (rows were deleted) would collide.
     const int next = cabCond.RecordCount() + 1;
     const int noIndex = cabCond.FieldIndex(QStringLiteral("no"));
-    if (noIndex >= 0 && !numberTaken(cabCond, noIndex, next))
-        cabCond.FieldAt(noIndex).setValue(next);
+    if (noIndex >= 0 && !numberTaken(cabCond, noIndex, next)) cabCond.FieldAt(noIndex).setValue(next);
     postAndEdit(cabCond);
 }
 

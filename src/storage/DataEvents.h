@@ -11,7 +11,8 @@
 #include <functional>
 #include <optional>
 
-namespace tessarin {
+namespace tessarin
+{
 
 class TGnTbl;
 

@@ -11,11 +11,13 @@
 #include <map>
 #include <sqlite3.h>
 
-namespace tessarin {
+namespace tessarin
+{
 
 Q_LOGGING_CATEGORY(lcDataSet, "tessarin.storage.dataset")
 
-namespace {
+namespace
+{
 
 struct StatementFinalizer {
     void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
@@ -67,8 +69,7 @@ int compareNoCase(const QString &a, const QString &b)
     for (qsizetype i = 0; i < n; ++i) {
         const auto cx = uchar(x[i] >= 'A' && x[i] <= 'Z' ? x[i] + 32 : x[i]);
         const auto cy = uchar(y[i] >= 'A' && y[i] <= 'Z' ? y[i] + 32 : y[i]);
-        if (cx != cy)
-            return cx < cy ? -1 : 1;
+        if (cx != cy) return cx < cy ? -1 : 1;
     }
     return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
 }
@@ -76,10 +77,8 @@ int compareNoCase(const QString &a, const QString &b)
 // The order SQLite gives the stored forms of two typed values of one field (NULL first).
 int compareValues(const FieldDef &def, const QVariant &a, const QVariant &b)
 {
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    if (def.isText())
-        return compareNoCase(a.toString(), b.toString());
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (def.isText()) return compareNoCase(a.toString(), b.toString());
     if (def.kind == FieldKind::Picture) {
         const QByteArray x = a.toByteArray();
         const QByteArray y = b.toByteArray();
@@ -114,16 +113,14 @@ struct TDataSet::Statements {
     // The cached statement in `slot`, prepared from makeSql() on first use.
     template <typename MakeSql> static sqlite3_stmt *get(Statement &slot, sqlite3 *db, MakeSql makeSql)
     {
-        if (!slot)
-            slot = prepare(db, makeSql());
+        if (!slot) slot = prepare(db, makeSql());
         return slot.get();
     }
 };
 
 TDataSet::Statements &TDataSet::statements()
 {
-    if (!m_statements)
-        m_statements = std::make_unique<Statements>();
+    if (!m_statements) m_statements = std::make_unique<Statements>();
     return *m_statements;
 }
 
@@ -131,8 +128,7 @@ TDataSet::Statements &TDataSet::statements()
 
 const FieldDef &TField::def() const
 {
-    if (!isValid() || m_index >= m_ds->Fields().size())
-        return noField();
+    if (!isValid() || m_index >= m_ds->Fields().size()) return noField();
     return m_ds->Fields().at(m_index);
 }
 
@@ -234,8 +230,7 @@ Status TDataSet::Recreate(const FieldDefs &defs, const std::function<Status()> &
         }
     }
 
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
-        Cancel();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) Cancel();
     m_statements.reset();
     MemoryDatabase::Unrecorded quiet(m_mdb);
     sqlite3 *db = m_mdb.handle();
@@ -259,8 +254,7 @@ Status TDataSet::Recreate(const FieldDefs &defs, const std::function<Status()> &
     }
     const auto restore = [&] {
         m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
-        if (kept)
-            m_mdb.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(keep, table));
+        if (kept) m_mdb.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(keep, table));
     };
 
     QStringList columns;
@@ -270,22 +264,19 @@ Status TDataSet::Recreate(const FieldDefs &defs, const std::function<Status()> &
     }
     Status s =
         m_mdb.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))));
-    if (s && fill)
-        s = fill();
+    if (s && fill) s = fill();
     if (!s) {
         restore();
         return s;
     }
-    if (kept)
-        m_mdb.exec(QStringLiteral("DROP TABLE %1").arg(keep));
+    if (kept) m_mdb.exec(QStringLiteral("DROP TABLE %1").arg(keep));
     activate(fields);
     return {};
 }
 
 void TDataSet::Close()
 {
-    if (m_state == DataSetState::Inactive)
-        return;
+    if (m_state == DataSetState::Inactive) return;
     m_statements.reset();
     {
         MemoryDatabase::Unrecorded quiet(m_mdb);
@@ -354,8 +345,7 @@ QString TDataSet::storedColumns() const
 int TDataSet::FieldIndex(const QString &name) const
 {
     // Callers mostly spell names as declared; folding the case only when they do not is faster.
-    if (const auto it = m_fieldIndex.constFind(name); it != m_fieldIndex.constEnd())
-        return *it;
+    if (const auto it = m_fieldIndex.constFind(name); it != m_fieldIndex.constEnd()) return *it;
     return m_fieldIndex.value(name.toLower(), -1);
 }
 
@@ -368,8 +358,7 @@ TField TDataSet::FieldByName(const QString &name)
 
 QVariantList TDataSet::readRow(qint64 rowid)
 {
-    if (const auto it = m_rowCache.constFind(rowid); it != m_rowCache.constEnd())
-        return *it;
+    if (const auto it = m_rowCache.constFind(rowid); it != m_rowCache.constEnd()) return *it;
     sqlite3_stmt *stmt = Statements::get(statements().selectRow, m_mdb.handle(), [&] {
         return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
             .arg(storedColumns(), MemoryDatabase::quoteName(m_name), m_rowid);
@@ -384,16 +373,14 @@ QVariantList TDataSet::readRow(qint64 rowid)
         }
     }
     calculate(row);
-    if (m_rowCache.size() >= kRowCacheLimit)
-        m_rowCache.clear();
+    if (m_rowCache.size() >= kRowCacheLimit) m_rowCache.clear();
     m_rowCache.insert(rowid, row);
     return row;
 }
 
 void TDataSet::calculate(QVariantList &row)
 {
-    if (!OnCalcFields || m_storedCount == m_fields.size())
-        return;
+    if (!OnCalcFields || m_storedCount == m_fields.size()) return;
     QVariantList *const view = std::exchange(m_view, &row);
     const bool calculating = std::exchange(m_calculating, true);
     OnCalcFields(*this);
@@ -403,8 +390,7 @@ void TDataSet::calculate(QVariantList &row)
 
 QVariantList &TDataSet::activeRow()
 {
-    if (m_view)
-        return *m_view;
+    if (m_view) return *m_view;
     return m_state == DataSetState::Edit || m_state == DataSetState::Insert ? m_buffer : m_current;
 }
 
@@ -434,15 +420,12 @@ void TDataSet::rebuildRows()
 {
     m_rowCache.clear();
     m_rows.clear();
-    if (m_state == DataSetState::Inactive)
-        return;
+    if (m_state == DataSetState::Inactive) return;
     const bool callback = m_filtered && OnFilterRecord;
     QString sql = QStringLiteral("SELECT %1").arg(m_rowid);
-    if (callback)
-        sql += QLatin1Char(',') + storedColumns();
+    if (callback) sql += QLatin1Char(',') + storedColumns();
     sql += QStringLiteral(" FROM ") + MemoryDatabase::quoteName(m_name);
-    if (!m_filterSql.isEmpty())
-        sql += QStringLiteral(" WHERE (%1)").arg(m_filterSql);
+    if (!m_filterSql.isEmpty()) sql += QStringLiteral(" WHERE (%1)").arg(m_filterSql);
     sql += QStringLiteral(" ORDER BY ");
     for (int index : std::as_const(m_orderFields)) {
         const FieldDef &def = m_fields.at(index);
@@ -463,8 +446,7 @@ void TDataSet::rebuildRows()
             QVariantList *const view = std::exchange(m_view, &row);
             const bool passes = OnFilterRecord(*this);
             m_view = view;
-            if (!passes)
-                continue;
+            if (!passes) continue;
         }
         rows.push_back(rowid);
     }
@@ -489,12 +471,10 @@ bool TDataSet::passesFilter(qint64 rowid)
             return QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND (%3)")
                 .arg(MemoryDatabase::quoteName(m_name), m_rowid, m_filterSql);
         });
-        if (!stmt)
-            return true;
+        if (!stmt) return true;
         StatementUse use(stmt);
         sqlite3_bind_int64(stmt, 1, rowid);
-        if (sqlite3_step(stmt) != SQLITE_ROW)
-            return false;
+        if (sqlite3_step(stmt) != SQLITE_ROW) return false;
     }
     if (m_filtered && OnFilterRecord) {
         QVariantList row = readRow(rowid);
@@ -509,8 +489,7 @@ bool TDataSet::passesFilter(qint64 rowid)
 int TDataSet::compareRows(const QVariantList &a, qint64 aId, const QVariantList &b, qint64 bId) const
 {
     for (int index : m_orderFields) {
-        if (const int c = compareValues(m_fields.at(index), a.at(index), b.at(index)))
-            return c;
+        if (const int c = compareValues(m_fields.at(index), a.at(index), b.at(index))) return c;
     }
     return aId == bId ? 0 : (aId < bId ? -1 : 1);
 }
@@ -523,8 +502,7 @@ int TDataSet::placeRow(qint64 rowid, bool isNew)
         if (const auto it = std::find(m_rows.begin(), m_rows.end(), rowid); it != m_rows.end())
             m_rows.erase(it);
     }
-    if (!passesFilter(rowid))
-        return -1;
+    if (!passesFilter(rowid)) return -1;
     const QVariantList row = m_orderFields.isEmpty() ? QVariantList() : readRow(rowid);
     const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), rowid, [&](qint64 other, qint64 id) {
         return m_orderFields.isEmpty() ? other < id : compareRows(readRow(other), other, row, id) < 0;
@@ -536,8 +514,7 @@ int TDataSet::placeRow(qint64 rowid, bool isNew)
 void TDataSet::setIndexFieldNames(const QString &names)
 {
     m_indexFieldNames = names;
-    if (m_state == DataSetState::Inactive)
-        return;
+    if (m_state == DataSetState::Inactive) return;
     resolveOrder();
     rebuildRows();
 }
@@ -591,18 +568,15 @@ void TDataSet::setCurrent(int pos)
     m_pos = m_rows.empty() ? -1 : std::clamp(pos, 0, int(m_rows.size()) - 1);
     m_currentRowId = m_pos >= 0 ? m_rows[size_t(m_pos)] : -1;
     m_current = m_pos >= 0 ? readRow(m_currentRowId) : QVariantList(m_fields.size());
-    if (before != m_currentRowId)
-        Q_EMIT scrolled();
+    if (before != m_currentRowId) Q_EMIT scrolled();
 }
 
 // Moving leaves an edit first, as a grid does: posted when modified, dropped otherwise.
 bool TDataSet::leaveEdit()
 {
-    if (m_state == DataSetState::Inactive)
-        return false;
+    if (m_state == DataSetState::Inactive) return false;
     const Status s = FinishEdit();
-    if (!s)
-        qCWarning(lcDataSet) << "cannot leave the edit of" << m_name << ":" << s.message();
+    if (!s) qCWarning(lcDataSet) << "cannot leave the edit of" << m_name << ":" << s.message();
     return s.ok();
 }
 
@@ -625,8 +599,7 @@ bool TDataSet::Bof()
 
 void TDataSet::First()
 {
-    if (!leaveEdit())
-        return;
+    if (!leaveEdit()) return;
     setCurrent(0);
     m_bof = true;
     m_eof = m_rows.empty();
@@ -634,8 +607,7 @@ void TDataSet::First()
 
 void TDataSet::Last()
 {
-    if (!leaveEdit())
-        return;
+    if (!leaveEdit()) return;
     setCurrent(int(m_rows.size()) - 1);
     m_eof = true;
     m_bof = m_rows.empty();
@@ -643,8 +615,7 @@ void TDataSet::Last()
 
 void TDataSet::Next()
 {
-    if (!leaveEdit())
-        return;
+    if (!leaveEdit()) return;
     if (m_pos + 1 < int(m_rows.size())) {
         setCurrent(m_pos + 1);
         m_bof = m_eof = false;
@@ -655,8 +626,7 @@ void TDataSet::Next()
 
 void TDataSet::Prior()
 {
-    if (!leaveEdit())
-        return;
+    if (!leaveEdit()) return;
     if (m_pos > 0) {
         setCurrent(m_pos - 1);
         m_bof = m_eof = false;
@@ -667,8 +637,7 @@ void TDataSet::Prior()
 
 void TDataSet::MoveTo(int recNo)
 {
-    if (!leaveEdit())
-        return;
+    if (!leaveEdit()) return;
     setCurrent(recNo);
     m_bof = m_eof = m_rows.empty();
 }
@@ -681,21 +650,18 @@ bool TDataSet::Locate(const QString &fieldName, const QVariant &value, bool case
 bool TDataSet::Locate(const QStringList &fieldNames, const QVariantList &values, bool caseInsensitive)
 {
     const QStringList names = fieldNames.join(QLatin1Char(';')).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    if (names.isEmpty() || names.size() != values.size() || !leaveEdit())
-        return false;
+    if (names.isEmpty() || names.size() != values.size() || !leaveEdit()) return false;
 
     QStringList conditions;
     QVariantList params;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const int index = FieldIndex(names.at(i).trimmed());
-        if (index < 0 || m_fields.at(index).calculated)
-            return false;
+        if (index < 0 || m_fields.at(index).calculated) return false;
         const FieldDef &def = m_fields.at(index);
         // A text is matched whole, not cut to the field as a stored value would be.
         const auto typed = def.isText() ? std::optional(QVariant(fieldValueText(values.at(i))))
                                         : typedFieldValue(def, values.at(i));
-        if (!typed)
-            return false;
+        if (!typed) return false;
         const QString column = MemoryDatabase::quoteName(def.name);
         if (typed->isNull() || (def.isText() && typed->toString().isEmpty())) {
             conditions.append(def.isText() ? QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column)
@@ -710,15 +676,13 @@ bool TDataSet::Locate(const QStringList &fieldNames, const QVariantList &values,
     Statement stmt = prepare(m_mdb.handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                                                  .arg(m_rowid, MemoryDatabase::quoteName(m_name),
                                                       conditions.join(QStringLiteral(" AND "))));
-    if (!stmt)
-        return false;
+    if (!stmt) return false;
     for (qsizetype i = 0; i < params.size(); ++i)
         bindValue(stmt.get(), int(i + 1), params.at(i));
     QSet<qint64> matches;
     while (sqlite3_step(stmt.get()) == SQLITE_ROW)
         matches.insert(sqlite3_column_int64(stmt.get(), 0));
-    if (matches.isEmpty())
-        return false;
+    if (matches.isEmpty()) return false;
     for (size_t pos = 0; pos < m_rows.size(); ++pos) {
         if (matches.contains(m_rows[pos])) {
             setCurrent(int(pos));
@@ -734,8 +698,7 @@ QVariant TDataSet::valueAt(int recNo, int fieldIndex)
     if (recNo < 0 || recNo >= int(m_rows.size()) || fieldIndex < 0 || fieldIndex >= m_fields.size())
         return {};
     const qint64 rowid = m_rows[size_t(recNo)];
-    if (m_state == DataSetState::Edit && rowid == m_currentRowId)
-        return m_buffer.at(fieldIndex);
+    if (m_state == DataSetState::Edit && rowid == m_currentRowId) return m_buffer.at(fieldIndex);
     return readRow(rowid).at(fieldIndex);
 }
 
@@ -749,20 +712,17 @@ QVariant TDataSet::fieldValue(int index)
 
 bool TDataSet::setFieldValue(int index, const QVariant &value)
 {
-    if (index < 0 || index >= m_fields.size())
-        return false;
+    if (index < 0 || index >= m_fields.size()) return false;
     const FieldDef &def = m_fields.at(index);
     if (m_calculating) {
         // Inside OnCalcFields only the calculated fields of the row being read change.
-        if (!def.calculated)
-            return false;
+        if (!def.calculated) return false;
     } else if (def.calculated || (m_state != DataSetState::Edit && m_state != DataSetState::Insert) ||
                (def.kind == FieldKind::AutoInc && m_state != DataSetState::Insert)) {
         return false;
     }
     const auto typed = typedFieldValue(def, value);
-    if (!typed)
-        return false;
+    if (!typed) return false;
     QVariantList &row = activeRow();
     row[index] = *typed;
     if (!m_calculating) {
@@ -786,8 +746,7 @@ Status TDataSet::setRowValue(int fieldIndex, const QVariant &value)
         return QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
             .arg(MemoryDatabase::quoteName(m_name), MemoryDatabase::quoteName(def.name), m_rowid);
     });
-    if (!stmt)
-        return sqliteError(m_mdb.handle(), m_name);
+    if (!stmt) return sqliteError(m_mdb.handle(), m_name);
     {
         MemoryDatabase::Unrecorded quiet(m_mdb);
         StatementUse use(stmt);
@@ -807,12 +766,10 @@ Status TDataSet::setRowValue(int fieldIndex, const QVariant &value)
 
 Status TDataSet::Edit()
 {
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
-        return {};
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) return {};
     if (m_state == DataSetState::Inactive)
         return Status::error(QStringLiteral("table %1 is not open").arg(m_name));
-    if (m_currentRowId < 0)
-        return Status::error(QStringLiteral("table %1 has no row to edit").arg(m_name));
+    if (m_currentRowId < 0) return Status::error(QStringLiteral("table %1 has no row to edit").arg(m_name));
     m_buffer = m_current;
     m_modified = false;
     m_state = DataSetState::Edit;
@@ -824,12 +781,10 @@ Status TDataSet::Append()
 {
     if (m_state == DataSetState::Inactive)
         return Status::error(QStringLiteral("table %1 is not open").arg(m_name));
-    if (Status s = FinishEdit(); !s)
-        return s;
+    if (Status s = FinishEdit(); !s) return s;
     m_buffer = QVariantList(m_fields.size());
     m_state = DataSetState::Insert;
-    if (OnNewRecord)
-        OnNewRecord(*this);
+    if (OnNewRecord) OnNewRecord(*this);
     calculate(m_buffer);
     // Defaults alone do not make a row worth keeping.
     m_modified = false;
@@ -859,18 +814,15 @@ Status TDataSet::writeRow(qint64 *rowid)
             return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(u','), m_rowid);
         });
     }
-    if (!stmt)
-        return sqliteError(db, QStringLiteral("cannot write to %1").arg(m_name));
+    if (!stmt) return sqliteError(db, QStringLiteral("cannot write to %1").arg(m_name));
 
     MemoryDatabase::Unrecorded quiet(m_mdb);
     StatementUse use(stmt);
     int param = 0;
     for (int i = 0; i < m_storedCount; ++i) {
-        if (inserting || m_fields.at(i).kind != FieldKind::AutoInc)
-            bindValue(stmt, ++param, m_buffer.at(i));
+        if (inserting || m_fields.at(i).kind != FieldKind::AutoInc) bindValue(stmt, ++param, m_buffer.at(i));
     }
-    if (!inserting)
-        sqlite3_bind_int64(stmt, ++param, m_currentRowId);
+    if (!inserting) sqlite3_bind_int64(stmt, ++param, m_currentRowId);
     if (sqlite3_step(stmt) != SQLITE_DONE)
         return sqliteError(db, QStringLiteral("cannot write to %1").arg(m_name));
     if (!inserting && sqlite3_changes(db) == 0)
@@ -884,12 +836,10 @@ Status TDataSet::Post()
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return Status::error(QStringLiteral("table %1 is not being edited").arg(m_name));
     if (BeforePost) {
-        if (Status s = BeforePost(*this); !s)
-            return s;
+        if (Status s = BeforePost(*this); !s) return s;
     }
     qint64 rowid = -1;
-    if (Status s = writeRow(&rowid); !s)
-        return s;
+    if (Status s = writeRow(&rowid); !s) return s;
 
     const bool inserting = m_state == DataSetState::Insert;
     m_state = DataSetState::Browse;
@@ -912,23 +862,19 @@ Status TDataSet::Post()
 
 void TDataSet::Cancel()
 {
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
-        return;
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert) return;
     m_state = DataSetState::Browse;
     m_modified = false;
     m_buffer.clear();
     // The edited row may have gone meanwhile; the current row is then the one at its place.
-    if (m_pos < 0 || m_rows[size_t(m_pos)] != m_currentRowId)
-        setCurrent(positionOf(m_currentRowId, m_pos));
+    if (m_pos < 0 || m_rows[size_t(m_pos)] != m_currentRowId) setCurrent(positionOf(m_currentRowId, m_pos));
     Q_EMIT stateChanged();
 }
 
 Status TDataSet::FinishEdit()
 {
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
-        return {};
-    if (m_modified)
-        return Post();
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert) return {};
+    if (m_modified) return Post();
     Cancel();
     return {};
 }
@@ -947,8 +893,7 @@ Status TDataSet::Delete()
     sqlite3_stmt *stmt = Statements::get(statements().deleteRow, db, [&] {
         return QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(MemoryDatabase::quoteName(m_name), m_rowid);
     });
-    if (!stmt)
-        return sqliteError(db, QStringLiteral("cannot delete from %1").arg(m_name));
+    if (!stmt) return sqliteError(db, QStringLiteral("cannot delete from %1").arg(m_name));
     {
         StatementUse use(stmt);
         sqlite3_bind_int64(stmt, 1, m_currentRowId);

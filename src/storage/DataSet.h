@@ -23,7 +23,8 @@
 #include <memory>
 #include <vector>
 
-namespace tessarin {
+namespace tessarin
+{
 
 class MemoryDatabase;
 class TDataSet;

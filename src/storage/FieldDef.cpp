@@ -3,7 +3,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
-namespace tessarin {
+namespace tessarin
+{
 
 QString declaredType(const FieldDef &def)
 {
@@ -42,10 +43,8 @@ FieldDef fieldFromDeclaredType(const QString &name, const QString &declared)
 {
     const QString type = declared.simplified().toUpper();
     static const QRegularExpression varchar(QStringLiteral("^(?:VAR)?CHAR\\s*(?:\\(\\s*(\\d+)\\s*\\))?$"));
-    if (const auto m = varchar.match(type); m.hasMatch())
-        return strField(name, m.captured(1).toInt());
-    if (type.startsWith(QLatin1String("INTEGER PRIMARY KEY")))
-        return field(name, FieldKind::AutoInc);
+    if (const auto m = varchar.match(type); m.hasMatch()) return strField(name, m.captured(1).toInt());
+    if (type.startsWith(QLatin1String("INTEGER PRIMARY KEY"))) return field(name, FieldKind::AutoInc);
 
     // The names this system declares, then the plain SQLite ones a result table may carry.
     static const QHash<QString, FieldKind> kinds{

@@ -4,21 +4,22 @@
 #include <QList>
 #include <QString>
 
-namespace tessarin {
+namespace tessarin
+{
 
 enum class FieldKind {
-    String,   // text of at most `size` GBK bytes (20 when declared without a size)
-    Integer,  // 32-bit signed
-    Word,     // 16-bit unsigned
-    Int64,    // 64-bit signed
-    AutoInc,  // 32-bit, assigned on insert from the table's counter
+    String,  // text of at most `size` GBK bytes (20 when declared without a size)
+    Integer, // 32-bit signed
+    Word,    // 16-bit unsigned
+    Int64,   // 64-bit signed
+    AutoInc, // 32-bit, assigned on insert from the table's counter
     Boolean,
     Date,     // a day: the shared date value, whole days
     DateTime, // the shared date value with the time of day as the fraction
     Float,
-    Money,    // a 64-bit floating amount shown as money
-    Memo,     // text of any length
-    Picture,  // bytes of any length
+    Money,   // a 64-bit floating amount shown as money
+    Memo,    // text of any length
+    Picture, // bytes of any length
 };
 
 struct FieldDef {
@@ -34,9 +35,18 @@ struct FieldDef {
 using FieldDefs = QList<FieldDef>;
 
 // Shorthands for declaring tables.
-inline FieldDef strField(const QString &name, int size = 20) { return {name, FieldKind::String, size, false}; }
-inline FieldDef field(const QString &name, FieldKind kind) { return {name, kind, 0, false}; }
-inline FieldDef calcField(const QString &name, FieldKind kind, int size = 0) { return {name, kind, size, true}; }
+inline FieldDef strField(const QString &name, int size = 20)
+{
+    return {name, FieldKind::String, size, false};
+}
+inline FieldDef field(const QString &name, FieldKind kind)
+{
+    return {name, kind, 0, false};
+}
+inline FieldDef calcField(const QString &name, FieldKind kind, int size = 0)
+{
+    return {name, kind, size, true};
+}
 
 // The SQLite column type that stores a field and keeps its kind and size ("VARCHAR(30)",
 // "DATE", "MEMO TEXT", "INTEGER PRIMARY KEY AUTOINCREMENT" ...), and the way back. A type that

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <limits>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 bool isNumber(const QVariant &v)
 {
@@ -41,12 +43,10 @@ bool isDateLike(const QVariant &v)
 
 std::optional<qint64> integerOf(const QVariant &v)
 {
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? 1 : 0;
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1 : 0;
     if (v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong) {
         const qulonglong u = v.toULongLong();
-        if (u > qulonglong(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
+        if (u > qulonglong(std::numeric_limits<qint64>::max())) return std::nullopt;
         return qint64(u);
     }
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
@@ -56,27 +56,21 @@ std::optional<qint64> integerOf(const QVariant &v)
             return std::nullopt;
         return qint64(d);
     }
-    if (isNumber(v))
-        return v.toLongLong();
-    if (isDateLike(v))
-        return qint64(std::floor(fieldValueNumber(v)));
+    if (isNumber(v)) return v.toLongLong();
+    if (isDateLike(v)) return qint64(std::floor(fieldValueNumber(v)));
     bool ok = false;
     const qint64 n = v.toString().trimmed().toLongLong(&ok);
-    if (ok)
-        return n;
+    if (ok) return n;
     return std::nullopt;
 }
 
 std::optional<double> realOf(const QVariant &v)
 {
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? 1.0 : 0.0;
-    if (isNumber(v) || isDateLike(v))
-        return fieldValueNumber(v);
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1.0 : 0.0;
+    if (isNumber(v) || isDateLike(v)) return fieldValueNumber(v);
     bool ok = false;
     const double d = v.toString().trimmed().toDouble(&ok);
-    if (ok && std::isfinite(d))
-        return d;
+    if (ok && std::isfinite(d)) return d;
     return std::nullopt;
 }
 
@@ -86,16 +80,14 @@ std::optional<QDateTime> dateTimeOf(const QVariant &v)
         return v.toDateTime().isValid() ? std::optional(v.toDateTime()) : std::nullopt;
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().isValid() ? std::optional(QDateTime(v.toDate(), QTime(0, 0))) : std::nullopt;
-    if (isNumber(v))
-        return dateTimeFromValue(v.toDouble());
+    if (isNumber(v)) return dateTimeFromValue(v.toDouble());
     return parseDateText(v.toString());
 }
 
 std::optional<QVariant> boundedInteger(const QVariant &value, qint64 low, qint64 high, bool wide)
 {
     const auto n = integerOf(value);
-    if (!n || *n < low || *n > high)
-        return std::nullopt;
+    if (!n || *n < low || *n > high) return std::nullopt;
     return wide ? QVariant(*n) : QVariant(int(*n));
 }
 
@@ -103,8 +95,7 @@ std::optional<QVariant> boundedInteger(const QVariant &value, qint64 low, qint64
 
 std::optional<QVariant> typedFieldValue(const FieldDef &def, const QVariant &value)
 {
-    if (value.isNull() || !value.isValid())
-        return QVariant();
+    if (value.isNull() || !value.isValid()) return QVariant();
     const bool blankText = value.typeId() == QMetaType::QString && value.toString().isEmpty();
     switch (def.kind) {
     case FieldKind::String: {
@@ -124,8 +115,7 @@ std::optional<QVariant> typedFieldValue(const FieldDef &def, const QVariant &val
         break;
     }
     // An empty text clears a field of any kind, as a blank edit box does.
-    if (blankText)
-        return QVariant();
+    if (blankText) return QVariant();
     switch (def.kind) {
     case FieldKind::Integer:
     case FieldKind::AutoInc:
@@ -137,13 +127,10 @@ std::optional<QVariant> typedFieldValue(const FieldDef &def, const QVariant &val
         return boundedInteger(value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
                               true);
     case FieldKind::Boolean: {
-        if (value.typeId() == QMetaType::Bool || isNumber(value))
-            return QVariant(value.toBool());
+        if (value.typeId() == QMetaType::Bool || isNumber(value)) return QVariant(value.toBool());
         const QString text = value.toString().trimmed().toLower();
-        if (text == QLatin1String("true") || text == QLatin1String("1"))
-            return QVariant(true);
-        if (text == QLatin1String("false") || text == QLatin1String("0"))
-            return QVariant(false);
+        if (text == QLatin1String("true") || text == QLatin1String("1")) return QVariant(true);
+        if (text == QLatin1String("false") || text == QLatin1String("0")) return QVariant(false);
         return std::nullopt;
     }
     case FieldKind::Date: {
@@ -166,8 +153,7 @@ std::optional<QVariant> typedFieldValue(const FieldDef &def, const QVariant &val
 
 QVariant fieldValueFromStored(const FieldDef &def, const QVariant &stored)
 {
-    if (stored.isNull())
-        return QVariant();
+    if (stored.isNull()) return QVariant();
     switch (def.kind) {
     case FieldKind::String:
     case FieldKind::Memo: {
@@ -193,8 +179,7 @@ QVariant fieldValueFromStored(const FieldDef &def, const QVariant &stored)
         [[fallthrough]];
     case FieldKind::DateTime: {
         const auto moment = dateTimeOf(stored);
-        if (!moment)
-            return QVariant();
+        if (!moment) return QVariant();
         return def.kind == FieldKind::Date ? QVariant(moment->date()) : QVariant(*moment);
     }
     case FieldKind::Float:
@@ -211,8 +196,7 @@ QString fieldValueText(const QVariant &value)
         return shortDateText(value.toDate());
     case QMetaType::QDateTime: {
         const QDateTime moment = value.toDateTime();
-        if (moment.time() == QTime(0, 0))
-            return shortDateText(moment.date());
+        if (moment.time() == QTime(0, 0)) return shortDateText(moment.date());
         return shortDateText(moment.date()) + QLatin1Char(' ') +
                moment.time().toString(QStringLiteral("h:mm:ss"));
     }
@@ -244,8 +228,7 @@ double fieldValueNumber(const QVariant &value)
 
 QDateTime fieldValueDateTime(const QVariant &value)
 {
-    if (value.isNull())
-        return {};
+    if (value.isNull()) return {};
     return dateTimeOf(value).value_or(QDateTime());
 }
 

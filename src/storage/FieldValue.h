@@ -8,7 +8,8 @@
 #include <QVariant>
 #include <optional>
 
-namespace tessarin {
+namespace tessarin
+{
 
 // The typed value of `value` for a field of `def`, or nothing when it cannot be held
 // (a number out of range, a text that is no number or date). Empty texts become null.

@@ -11,9 +11,11 @@
 
 #include <functional>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 // Pause between attempts: long enough for another program to let go of the archive, short
 // enough that the lock is not held long when the archive stays unusable.
@@ -25,8 +27,7 @@ Status withAttempts(const std::function<Status()> &attempt)
     Status status;
     for (int i = 1; i <= TGnTbl::maxAttempts; ++i) {
         status = attempt();
-        if (status || i == TGnTbl::maxAttempts)
-            break;
+        if (status || i == TGnTbl::maxAttempts) break;
         QThread::msleep(kPauseMs);
     }
     return status;
@@ -45,19 +46,15 @@ TGnTbl::TGnTbl(MemoryDatabase &mdb, const QString &name, QObject *parent) : TDat
 
 Status TGnTbl::OpenTable()
 {
-    if (Active())
-        return {};
-    if (Status s = CreateDataSet(); !s)
-        return s;
+    if (Active()) return {};
+    if (Status s = CreateDataSet(); !s) return s;
     return LoadTable();
 }
 
 Status TGnTbl::LoadTable()
 {
-    if (isBlank(FileName))
-        return {};
-    if (!Database)
-        return Status::error(QStringLiteral("table %1 has no database").arg(name()));
+    if (isBlank(FileName)) return {};
+    if (!Database) return Status::error(QStringLiteral("table %1 has no database").arg(name()));
     const QString archive = Database->archivePath();
     if (!QFileInfo::exists(archive)) {
         m_loadFailed = false;
@@ -68,8 +65,7 @@ Status TGnTbl::LoadTable()
     const QString password = Database->password;
     const Status status = withAttempts([&]() -> Status {
         QByteArray bytes;
-        if (Status s = ZipArchive::readMember(archive, FileName, password, &bytes); !s)
-            return s;
+        if (Status s = ZipArchive::readMember(archive, FileName, password, &bytes); !s) return s;
         return bytes.isEmpty() ? Status() : MemberCodec::decode(bytes, *this);
     });
     m_loadFailed = !status;
@@ -82,10 +78,8 @@ Status TGnTbl::LoadTable()
 
 Status TGnTbl::SaveTable()
 {
-    if (ReadOnly)
-        return {};
-    if (!Database)
-        return Status::error(QStringLiteral("table %1 has no database").arg(name()));
+    if (ReadOnly) return {};
+    if (!Database) return Status::error(QStringLiteral("table %1 has no database").arg(name()));
     const QString archive = Database->archivePath();
     if (m_loadFailed)
         return Status::error(QStringLiteral("Table %1 is not saved: its member %2 of %3 could not be read, "
@@ -93,16 +87,14 @@ Status TGnTbl::SaveTable()
                                  .arg(name(), FileName, QDir::toNativeSeparators(archive)));
 
     const ArchiveLocker lock;
-    if (Status s = FinishEdit(); !s)
-        return s;
-    if (isBlank(FileName))
-        return {};
+    if (Status s = FinishEdit(); !s) return s;
+    if (isBlank(FileName)) return {};
     // The encoding does not change between attempts; only the writing is tried again.
     QByteArray bytes;
-    if (Status s = MemberCodec::encode(*this, &bytes); !s)
-        return s;
+    if (Status s = MemberCodec::encode(*this, &bytes); !s) return s;
     const QString password = Database->password;
-    const Status status = withAttempts([&] { return ZipArchive::writeMember(archive, FileName, bytes, password); });
+    const Status status =
+        withAttempts([&] { return ZipArchive::writeMember(archive, FileName, bytes, password); });
     if (!status)
         return Status::error(QStringLiteral("Cannot save table %1 as member %2 of %3 after %4 attempts: %5")
                                  .arg(name(), FileName, QDir::toNativeSeparators(archive),
@@ -122,8 +114,7 @@ Status TGnTbl::CloseTable()
     // folder; removing it keeps table data out of everything but the archives.
     if (!isBlank(FileName) && !FileName.contains(u'/') && !FileName.contains(u'\\')) {
         const QFileInfo stray(QDir::current(), FileName);
-        if (stray.isFile())
-            QFile::remove(stray.filePath());
+        if (stray.isFile()) QFile::remove(stray.filePath());
     }
     return status;
 }

@@ -10,7 +10,8 @@
 
 #include "storage/DataSet.h"
 
-namespace tessarin {
+namespace tessarin
+{
 
 class TGnDb : public QObject
 {

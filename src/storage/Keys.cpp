@@ -4,9 +4,11 @@
 
 #include <QSettings>
 
-namespace tessarin::Keys {
+namespace tessarin::Keys
+{
 
-namespace {
+namespace
+{
 // Read on every call: the program folder may be set after start-up (and by tests).
 QString value(const char *key, const char *fallback)
 {

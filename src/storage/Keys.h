@@ -5,7 +5,8 @@
 
 #include <QString>
 
-namespace tessarin::Keys {
+namespace tessarin::Keys
+{
 
 // Password of the configuration and reference archives ("ConfigPassword").
 QString configPassword();

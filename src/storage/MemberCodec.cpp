@@ -30,9 +30,11 @@
 #include <functional>
 #include <tuple>
 
-namespace tessarin::MemberCodec {
+namespace tessarin::MemberCodec
+{
 
-namespace {
+namespace
+{
 
 // The schema name under which the member's image is attached to the dataset's connection.
 constexpr char kSchema[] = "gnmember";
@@ -55,8 +57,7 @@ Status forEachRow(sqlite3 *db, const QString &sql, const QVariantList &params,
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         row(stmt);
     sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        return sqliteError(db, QStringLiteral("member image"));
+    if (rc != SQLITE_DONE) return sqliteError(db, QStringLiteral("member image"));
     return {};
 }
 
@@ -76,14 +77,16 @@ public:
     }
     ~Scratch()
     {
-        if (m_status)
-            m_mdb.exec(QStringLiteral("DETACH %1").arg(QLatin1String(kSchema)));
+        if (m_status) m_mdb.exec(QStringLiteral("DETACH %1").arg(QLatin1String(kSchema)));
     }
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
 
     const Status &status() const { return m_status; }
-    static QString table(const QString &name) { return QLatin1String(kSchema) + u'.' + MemoryDatabase::quoteName(name); }
+    static QString table(const QString &name)
+    {
+        return QLatin1String(kSchema) + u'.' + MemoryDatabase::quoteName(name);
+    }
 
 private:
     MemoryDatabase &m_mdb;
@@ -95,15 +98,15 @@ FieldDefs storedFields(const FieldDefs &fields)
 {
     FieldDefs stored;
     for (const FieldDef &def : fields) {
-        if (!def.calculated)
-            stored.append(def);
+        if (!def.calculated) stored.append(def);
     }
     return stored;
 }
 
 bool hasAutoInc(const FieldDefs &fields)
 {
-    return std::any_of(fields.cbegin(), fields.cend(), [](const FieldDef &d) { return d.kind == FieldKind::AutoInc; });
+    return std::any_of(fields.cbegin(), fields.cend(),
+                       [](const FieldDef &d) { return d.kind == FieldKind::AutoInc; });
 }
 
 // The column list of a copy. The rowid goes along so that the order of the rows survives;
@@ -115,8 +118,9 @@ QString copiedColumns(const FieldDefs &stored)
         // A field may take one of the rowid's names; the rowid answers to the others.
         for (const char *alias : {"rowid", "_rowid_", "oid"}) {
             const QString name = QLatin1String(alias);
-            if (std::none_of(stored.cbegin(), stored.cend(),
-                             [&](const FieldDef &d) { return d.name.compare(name, Qt::CaseInsensitive) == 0; })) {
+            if (std::none_of(stored.cbegin(), stored.cend(), [&](const FieldDef &d) {
+                    return d.name.compare(name, Qt::CaseInsensitive) == 0;
+                })) {
                 names.append(name);
                 break;
             }
@@ -136,9 +140,10 @@ Status findImageTable(sqlite3 *db, const QString &name, QString *found, QString 
                                 QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE type = 'table' "
                                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
                                     .arg(QLatin1String(kSchema)),
-                                {}, [&](sqlite3_stmt *stmt) { tables.append({text(stmt, 0), text(stmt, 1)}); });
-    if (!s)
-        return s;
+                                {}, [&](sqlite3_stmt *stmt) {
+                                    tables.append({text(stmt, 0), text(stmt, 1)});
+                                });
+    if (!s) return s;
     const auto named = std::find_if(tables.cbegin(), tables.cend(), [&](const QPair<QString, QString> &t) {
         return t.first.compare(name, Qt::CaseInsensitive) == 0;
     });
@@ -157,8 +162,8 @@ Status imageFields(sqlite3 *db, const QString &table, const QString &createSql, 
     return forEachRow(db, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?, ?)"),
                       {table, QLatin1String(kSchema)}, [&](sqlite3_stmt *stmt) {
                           QString type = text(stmt, 1);
-                          if (autoIncrement && sqlite3_column_int(stmt, 2) == 1
-                              && type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                          if (autoIncrement && sqlite3_column_int(stmt, 2) == 1 &&
+                              type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
                               type = declaredType(field(QString(), FieldKind::AutoInc));
                           defs->append(fieldFromDeclaredType(text(stmt, 0), type));
                       });
@@ -171,10 +176,10 @@ Status checkImage(sqlite3 *db)
     QStringList problems;
     const Status s = forEachRow(db, QStringLiteral("PRAGMA %1.quick_check").arg(QLatin1String(kSchema)), {},
                                 [&](sqlite3_stmt *stmt) { problems.append(text(stmt, 0)); });
-    if (!s)
-        return s;
+    if (!s) return s;
     if (problems != QStringList{QStringLiteral("ok")})
-        return Status::error(QStringLiteral("the member image is damaged: %1").arg(problems.join(QStringLiteral("; "))));
+        return Status::error(
+            QStringLiteral("the member image is damaged: %1").arg(problems.join(QStringLiteral("; "))));
     return {};
 }
 
@@ -182,12 +187,10 @@ Status checkImage(sqlite3 *db)
 
 Status encode(TDataSet &table, QByteArray *out)
 {
-    if (!table.Active())
-        return Status::error(QStringLiteral("table %1 is not open").arg(table.name()));
+    if (!table.Active()) return Status::error(QStringLiteral("table %1 is not open").arg(table.name()));
     MemoryDatabase &mdb = table.memoryDatabase();
     const Scratch scratch(mdb);
-    if (!scratch.status())
-        return scratch.status();
+    if (!scratch.status()) return scratch.status();
 
     const FieldDefs stored = storedFields(table.Fields());
     QStringList columns;
@@ -214,8 +217,7 @@ Status encode(TDataSet &table, QByteArray *out)
 
     sqlite3_int64 size = 0;
     unsigned char *image = sqlite3_serialize(mdb.handle(), kSchema, &size, 0);
-    if (!image)
-        return sqliteError(mdb.handle(), QStringLiteral("cannot encode table %1").arg(table.name()));
+    if (!image) return sqliteError(mdb.handle(), QStringLiteral("cannot encode table %1").arg(table.name()));
     *out = QByteArray(reinterpret_cast<const char *>(image), qsizetype(size));
     sqlite3_free(image);
     return {};
@@ -226,20 +228,18 @@ Status decode(const QByteArray &bytes, TDataSet &table)
     MemoryDatabase &mdb = table.memoryDatabase();
     sqlite3 *db = mdb.handle();
     const Scratch scratch(mdb);
-    if (!scratch.status())
-        return scratch.status();
+    if (!scratch.status()) return scratch.status();
     // Read-only: SQLite reads the caller's bytes in place; they outlive the attachment.
     auto *data = reinterpret_cast<unsigned char *>(const_cast<char *>(bytes.constData()));
-    if (sqlite3_deserialize(db, kSchema, data, bytes.size(), bytes.size(), SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+    if (sqlite3_deserialize(db, kSchema, data, bytes.size(), bytes.size(), SQLITE_DESERIALIZE_READONLY) !=
+        SQLITE_OK)
         return sqliteError(db, QStringLiteral("cannot decode table %1").arg(table.name()));
 
     QString imageTable, createSql;
     FieldDefs defs;
     Status s = checkImage(db);
-    if (s)
-        s = findImageTable(db, table.name(), &imageTable, &createSql);
-    if (s)
-        s = imageFields(db, imageTable, createSql, &defs);
+    if (s) s = findImageTable(db, table.name(), &imageTable, &createSql);
+    if (s) s = imageFields(db, imageTable, createSql, &defs);
     if (s && defs.isEmpty())
         s = Status::error(QStringLiteral("table %1 of the member has no columns").arg(imageTable));
     qint64 counter = -1;
@@ -249,8 +249,7 @@ Status decode(const QByteArray &bytes, TDataSet &table)
                            .arg(QLatin1String(kSchema)),
                        {imageTable}, [&](sqlite3_stmt *stmt) { counter = sqlite3_column_int64(stmt, 0); });
     }
-    if (!s)
-        return Status::error(QStringLiteral("cannot decode table %1: %2").arg(table.name(), s.message()));
+    if (!s) return Status::error(QStringLiteral("cannot decode table %1: %2").arg(table.name(), s.message()));
 
     // Recreate adds the calculated fields of the dataset's declared definitions.
     const QString columns = copiedColumns(defs);
@@ -265,8 +264,9 @@ Status decode(const QByteArray &bytes, TDataSet &table)
                                              "WHERE name = ? COLLATE NOCASE"),
                               {counter, table.name()});
             if (filled && sqlite3_changes(db) == 0)
-                filled = mdb.exec(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)"),
-                                  {table.name(), counter});
+                filled =
+                    mdb.exec(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)"),
+                             {table.name(), counter});
         }
         return filled;
     });

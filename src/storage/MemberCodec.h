@@ -6,7 +6,8 @@
 
 #include "storage/DataSet.h"
 
-namespace tessarin::MemberCodec {
+namespace tessarin::MemberCodec
+{
 
 // Encodes the dataset's fields and every row (calculated fields are not stored).
 Status encode(TDataSet &table, QByteArray *out);

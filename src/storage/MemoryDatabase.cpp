@@ -7,13 +7,14 @@
 #include <sqlite3.h>
 #include <utility>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 int compareUnicodeNoCase(void *, int aLength, const void *a, int bLength, const void *b)
 {
-    if (aLength == bLength && std::memcmp(a, b, size_t(aLength)) == 0)
-        return 0;
+    if (aLength == bLength && std::memcmp(a, b, size_t(aLength)) == 0) return 0;
     const QString left = QString::fromUtf8(static_cast<const char *>(a), aLength);
     const QString right = QString::fromUtf8(static_cast<const char *>(b), bLength);
     return left.compare(right, Qt::CaseInsensitive);
@@ -61,8 +62,7 @@ Status MemoryDatabase::exec(const QString &sql, const QVariantList &params)
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
         sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE)
-            return Status::error(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        if (rc != SQLITE_DONE) return Status::error(QString::fromUtf8(sqlite3_errmsg(m_db)));
     }
     if (nextParam != params.size())
         return Status::error(QStringLiteral("too many parameters for: %1").arg(sql));
@@ -96,8 +96,7 @@ void MemoryDatabase::registerDataSet(TDataSet *ds)
 void MemoryDatabase::unregisterDataSet(TDataSet *ds)
 {
     const QString key = ds->name().toLower();
-    if (m_dataSets.value(key) == ds)
-        m_dataSets.remove(key);
+    if (m_dataSets.value(key) == ds) m_dataSets.remove(key);
 }
 
 void MemoryDatabase::notifyChangedTables()
@@ -105,15 +104,13 @@ void MemoryDatabase::notifyChangedTables()
     // A refresh may run statements that record changes again; those wait for the next call.
     const QSet<QString> changed = std::exchange(m_changed, {});
     for (const QString &table : changed) {
-        if (TDataSet *ds = m_dataSets.value(table))
-            ds->tableChangedExternally();
+        if (TDataSet *ds = m_dataSets.value(table)) ds->tableChangedExternally();
     }
 }
 
 void MemoryDatabase::recordChange(const char *table)
 {
-    if (m_unrecorded == 0 && table)
-        m_changed.insert(QString::fromUtf8(table).toLower());
+    if (m_unrecorded == 0 && table) m_changed.insert(QString::fromUtf8(table).toLower());
 }
 
 void MemoryDatabase::updateHook(void *self, int, const char *, const char *table, long long)
@@ -124,8 +121,7 @@ void MemoryDatabase::updateHook(void *self, int, const char *, const char *table
 int MemoryDatabase::authorizer(void *self, int action, const char *arg1, const char *, const char *,
                                const char *)
 {
-    if (action == SQLITE_DELETE)
-        static_cast<MemoryDatabase *>(self)->recordChange(arg1);
+    if (action == SQLITE_DELETE) static_cast<MemoryDatabase *>(self)->recordChange(arg1);
     return SQLITE_OK;
 }
 

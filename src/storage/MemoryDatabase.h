@@ -14,7 +14,8 @@
 
 struct sqlite3;
 
-namespace tessarin {
+namespace tessarin
+{
 
 class TDataSet;
 

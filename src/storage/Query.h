@@ -9,7 +9,8 @@
 
 #include <QStringList>
 
-namespace tessarin {
+namespace tessarin
+{
 
 class TQuery : public TDataSet
 {
@@ -33,7 +34,13 @@ private:
 };
 
 // The system's calling forms.
-inline Status ExecSql(TQuery &query, const QString &statement) { return query.ExecSql(statement); }
-inline Status OpenSql(TQuery &query, const QString &statement) { return query.OpenSql(statement); }
+inline Status ExecSql(TQuery &query, const QString &statement)
+{
+    return query.ExecSql(statement);
+}
+inline Status OpenSql(TQuery &query, const QString &statement)
+{
+    return query.OpenSql(statement);
+}
 
 } // namespace tessarin

@@ -10,9 +10,11 @@
 
 #include <QCryptographicHash>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 TGnTbl *g_sysdef = nullptr;
 TQuery *g_sysQry = nullptr;
@@ -26,8 +28,7 @@ constexpr int KeyFieldBytes = 60; // the size of sysdef.FldName
 QString fittedKey(const QString &key)
 {
     const QByteArray gbk = toGbk(key);
-    if (gbk.size() <= KeyFieldBytes)
-        return key;
+    if (gbk.size() <= KeyFieldBytes) return key;
     const QByteArray digest = QCryptographicHash::hash(gbk, QCryptographicHash::Md5).toHex().left(8);
     return fromGbk(cutGbkBytes(gbk, KeyFieldBytes - 9)) + u'~' + QString::fromLatin1(digest);
 }
@@ -50,20 +51,18 @@ QString sqlBool(bool value)
 // Runs one settings call under the archive lock: opens sysdef when needed, looks the
 // stored key up in SysQry and hands the outcome to `body`, which reads the found row or
 // writes. The status of the call is kept for lastSettingsStatus().
-template<typename Body> void withSetting(const QString &storedKey, Body &&body)
+template <typename Body> void withSetting(const QString &storedKey, Body &&body)
 {
     ArchiveLocker lock;
     g_lastStatus = [&]() -> Status {
         if (!g_sysdef || !g_sysQry)
             return Status::error(QStringLiteral("the settings store is not installed"));
         if (!g_sysdef->Active()) {
-            if (Status st = g_sysdef->OpenTable(); !st)
-                return st;
+            if (Status st = g_sysdef->OpenTable(); !st) return st;
         }
         const QString look =
             QStringLiteral("select * from sysdef where fldname = ") + MemoryDatabase::quote(storedKey);
-        if (Status st = OpenSql(*g_sysQry, look); !st)
-            return st;
+        if (Status st = OpenSql(*g_sysQry, look); !st) return st;
         g_sysQry->First();
         const Status st = body(!g_sysQry->IsEmpty());
         // The table stands in for a member that could not be read: its values are this
@@ -77,7 +76,7 @@ template<typename Body> void withSetting(const QString &storedKey, Body &&body)
 
 // The named column of the row found, or the default when there is none. An empty
 // column reads as the empty value of its type, not as the default.
-template<typename T, typename Read>
+template <typename T, typename Read>
 T readSetting(const QString &storedKey, const char *column, const T &defaultValue, Read &&read)
 {
     T result = defaultValue;
@@ -103,8 +102,7 @@ void writeSetting(const QString &storedKey, const QString &column, const QString
                 ? QStringLiteral("update sysdef set %1 = %2 where fldname = %3").arg(column, updateValue, key)
                 : QStringLiteral("insert into sysdef(fldname, %1) values(%2,%3)")
                       .arg(column, key, insertValue);
-        if (Status st = ExecSql(*g_sysQry, statement); !st)
-            return st;
+        if (Status st = ExecSql(*g_sysQry, statement); !st) return st;
         return g_sysdef->SaveTable();
     });
 }

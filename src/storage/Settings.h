@@ -13,7 +13,8 @@
 
 #include <QString>
 
-namespace tessarin {
+namespace tessarin
+{
 
 class TGnTbl;
 class TQuery;

@@ -26,7 +26,8 @@
 
 struct sqlite3;
 
-namespace tessarin {
+namespace tessarin
+{
 
 // The tables a statement may name: the name as written in statements (any case) to the
 // SQLite table holding it and its fields.
@@ -44,7 +45,8 @@ struct SqlCatalog {
     void addClosed(const QString &name) { tables.insert(name.toLower(), Table{name, {}, false}); }
 };
 
-namespace SqlDialect {
+namespace SqlDialect
+{
 
 // Translates one whole statement (select, insert, update, delete) into one SQLite
 // statement, to be run on a connection prepared with prepareConnection. On error `out` is

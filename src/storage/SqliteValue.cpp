@@ -6,12 +6,12 @@
 #include <QDateTime>
 #include <sqlite3.h>
 
-namespace tessarin {
+namespace tessarin
+{
 
 int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
 {
-    if (value.isNull() || !value.isValid())
-        return sqlite3_bind_null(stmt, index);
+    if (value.isNull() || !value.isValid()) return sqlite3_bind_null(stmt, index);
     switch (value.typeId()) {
     case QMetaType::Bool:
         return sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);

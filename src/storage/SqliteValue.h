@@ -6,7 +6,8 @@
 
 struct sqlite3_stmt;
 
-namespace tessarin {
+namespace tessarin
+{
 
 // Binds `value` to parameter `index` (1-based); a null or invalid value binds NULL.
 // Returns the SQLite result code.

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace tessarin {
+namespace tessarin
+{
 
 class Status
 {
@@ -17,7 +18,9 @@ public:
     const QString &message() const { return m_error; }
 
 private:
-    explicit Status(const QString &message) : m_error(message.isEmpty() ? QStringLiteral("error") : message) {}
+    explicit Status(const QString &message) : m_error(message.isEmpty() ? QStringLiteral("error") : message)
+    {
+    }
     QString m_error;
 };
 

@@ -3,7 +3,8 @@
 #include "platform/DateValue.h"
 #include "storage/FieldValue.h"
 
-namespace tessarin {
+namespace tessarin
+{
 
 TableModel::TableModel(TDataSet *dataSet, QObject *parent) : QAbstractTableModel(parent), m_ds(dataSet)
 {
@@ -32,23 +33,20 @@ void TableModel::setColumns(const QStringList &fieldNames)
 void TableModel::setTitle(const QString &fieldName, const QString &title)
 {
     m_titles.insert(fieldName.toLower(), title);
-    if (!m_columns.isEmpty())
-        Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+    if (!m_columns.isEmpty()) Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
 }
 
 void TableModel::rebuildColumns()
 {
     m_columns.clear();
-    if (!m_ds)
-        return;
+    if (!m_ds) return;
     if (m_columnNames.isEmpty()) {
         for (int i = 0; i < m_ds->Fields().size(); ++i)
             m_columns.append(i);
         return;
     }
     for (const QString &name : std::as_const(m_columnNames)) {
-        if (const int index = m_ds->FieldIndex(name); index >= 0)
-            m_columns.append(index);
+        if (const int index = m_ds->FieldIndex(name); index >= 0) m_columns.append(index);
     }
 }
 
@@ -79,18 +77,14 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
                             kind != FieldKind::DateTime && kind != FieldKind::Picture;
         return number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     }
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole)
-        return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole) return {};
     const QVariant value = m_ds->valueAt(index.row(), field);
     if (kind == FieldKind::Boolean) {
-        if (role == Qt::CheckStateRole)
-            return value.toBool() ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::CheckStateRole) return value.toBool() ? Qt::Checked : Qt::Unchecked;
         return role == Qt::EditRole ? QVariant(value.toBool()) : QVariant();
     }
-    if (role == Qt::CheckStateRole || kind == FieldKind::Picture || value.isNull())
-        return {};
-    if (role == Qt::EditRole)
-        return value;
+    if (role == Qt::CheckStateRole || kind == FieldKind::Picture || value.isNull()) return {};
+    if (role == Qt::EditRole) return value;
     switch (kind) {
     case FieldKind::Date:
         return shortDateText(value.toDate());
@@ -106,13 +100,10 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Vertical)
-        return section + 1;
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
     const int field = fieldIndexOfColumn(section);
-    if (!m_ds || field < 0)
-        return {};
+    if (!m_ds || field < 0) return {};
     const QString name = m_ds->Fields().at(field).name;
     return m_titles.value(name.toLower(), name);
 }

@@ -9,7 +9,8 @@
 #include <QPointer>
 #include <QStringList>
 
-namespace tessarin {
+namespace tessarin
+{
 
 class TableModel : public QAbstractTableModel
 {

@@ -8,9 +8,11 @@
 
 #include <zip.h>
 
-namespace tessarin::ZipArchive {
+namespace tessarin::ZipArchive
+{
 
-namespace {
+namespace
+{
 
 bool isBlank(const QString &name)
 {
@@ -31,8 +33,7 @@ public:
     Archive() = default;
     ~Archive()
     {
-        if (m_za)
-            zip_discard(m_za);
+        if (m_za) zip_discard(m_za);
     }
     Archive(const Archive &) = delete;
     Archive &operator=(const Archive &) = delete;
@@ -42,15 +43,14 @@ public:
     Status open(const QString &path, int flags)
     {
         m_path = path;
-        if ((flags & ZIP_CREATE) && !holdsArchive(path))
-            flags |= ZIP_TRUNCATE;
+        if ((flags & ZIP_CREATE) && !holdsArchive(path)) flags |= ZIP_TRUNCATE;
         int code = 0;
         m_za = zip_open(QFile::encodeName(path).constData(), flags | ZIP_CHECKCONS, &code);
-        if (m_za)
-            return {};
+        if (m_za) return {};
         zip_error_t error;
         zip_error_init_with_code(&error, code);
-        const Status status = failure(QStringLiteral("cannot open"), QString::fromLocal8Bit(zip_error_strerror(&error)));
+        const Status status =
+            failure(QStringLiteral("cannot open"), QString::fromLocal8Bit(zip_error_strerror(&error)));
         zip_error_fini(&error);
         return status;
     }
@@ -72,7 +72,8 @@ public:
 
     Status failure(const QString &what, const QString &why) const
     {
-        return Status::error(QStringLiteral("Archive %1: %2: %3").arg(QDir::toNativeSeparators(m_path), what, why));
+        return Status::error(
+            QStringLiteral("Archive %1: %2: %3").arg(QDir::toNativeSeparators(m_path), what, why));
     }
 
     // Index of the member named `name` in any letter case, or -1.
@@ -103,8 +104,7 @@ Status readEntry(const Archive &archive, zip_int64_t index, const QString &name,
 
     const PasswordBytes pw(password);
     zip_file_t *file = zip_fopen_index_encrypted(archive.get(), zip_uint64_t(index), 0, pw.get());
-    if (!file)
-        return archive.failure(QStringLiteral("cannot read member %1").arg(name), archive.lastError());
+    if (!file) return archive.failure(QStringLiteral("cannot read member %1").arg(name), archive.lastError());
 
     // Read to the end: libzip checks the CRC (and so a wrong password that slipped past the
     // one-byte check) only when the end is reached. A damaged size never makes us allocate
@@ -113,8 +113,7 @@ Status readEntry(const Archive &archive, zip_int64_t index, const QString &name,
     char chunk[64 * 1024];
     zip_int64_t n = 0;
     while ((n = zip_fread(file, chunk, sizeof chunk)) > 0) {
-        if (zip_uint64_t(bytes.size()) + zip_uint64_t(n) > st.size)
-            break;
+        if (zip_uint64_t(bytes.size()) + zip_uint64_t(n) > st.size) break;
         bytes.append(chunk, qsizetype(n));
     }
     QString why;
@@ -123,8 +122,7 @@ Status readEntry(const Archive &archive, zip_int64_t index, const QString &name,
     else if (n > 0 || zip_uint64_t(bytes.size()) != st.size)
         why = QStringLiteral("the member's size does not match its directory entry");
     zip_fclose(file);
-    if (!why.isEmpty())
-        return archive.failure(QStringLiteral("cannot read member %1").arg(name), why);
+    if (!why.isEmpty()) return archive.failure(QStringLiteral("cannot read member %1").arg(name), why);
     *out = bytes;
     return {};
 }
@@ -134,14 +132,11 @@ Status readEntry(const Archive &archive, zip_int64_t index, const QString &name,
 Status readMember(const QString &archive, const QString &name, const QString &password, QByteArray *out)
 {
     out->clear();
-    if (isBlank(name) || !holdsArchive(archive))
-        return {};
+    if (isBlank(name) || !holdsArchive(archive)) return {};
     Archive zip;
-    if (Status s = zip.open(archive, ZIP_RDONLY); !s)
-        return s;
+    if (Status s = zip.open(archive, ZIP_RDONLY); !s) return s;
     const zip_int64_t index = zip.locate(name);
-    if (index < 0)
-        return {};
+    if (index < 0) return {};
     return readEntry(zip, index, name, password, out);
 }
 
@@ -150,25 +145,21 @@ Status writeMembers(const QString &archive, const QList<QPair<QString, QByteArra
 {
     QList<QPair<QString, QByteArray>> named;
     for (const auto &member : members) {
-        if (isBlank(member.first))
-            continue;
+        if (isBlank(member.first)) continue;
         if (member.first.contains(u'/') || member.first.contains(u'\\'))
             return Status::error(QStringLiteral("Archive %1: a member name may not name a folder: %2")
                                      .arg(QDir::toNativeSeparators(archive), member.first));
         named.append(member);
     }
-    if (named.isEmpty())
-        return {};
+    if (named.isEmpty()) return {};
 
     Archive zip;
-    if (Status s = zip.open(archive, ZIP_CREATE); !s)
-        return s;
+    if (Status s = zip.open(archive, ZIP_CREATE); !s) return s;
     const PasswordBytes pw(password);
     for (const auto &[name, bytes] : named) {
         // The buffer is read at commit; `members` outlives it.
         zip_source_t *source = zip_source_buffer(zip.get(), bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        if (!source)
-            return zip.failure(QStringLiteral("cannot add member %1").arg(name), zip.lastError());
+        if (!source) return zip.failure(QStringLiteral("cannot add member %1").arg(name), zip.lastError());
         // A member is replaced by deleting it and adding it again under the name the archive
         // gives it: libzip 1.7 forgets the compression level of a replaced member whose
         // method stays deflate, and would compress it at the slowest level.
@@ -186,8 +177,9 @@ Status writeMembers(const QString &archive, const QList<QPair<QString, QByteArra
             zip_source_free(source);
             return zip.failure(QStringLiteral("cannot add member %1").arg(name), zip.lastError());
         }
-        if (zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0
-            || (pw.get() && zip_file_set_encryption(zip.get(), zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, pw.get()) != 0))
+        if (zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0 ||
+            (pw.get() &&
+             zip_file_set_encryption(zip.get(), zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, pw.get()) != 0))
             return zip.failure(QStringLiteral("cannot add member %1").arg(name), zip.lastError());
     }
     return zip.commit();
@@ -196,16 +188,13 @@ Status writeMembers(const QString &archive, const QList<QPair<QString, QByteArra
 Status listMembers(const QString &archive, QStringList *names)
 {
     names->clear();
-    if (!holdsArchive(archive))
-        return {};
+    if (!holdsArchive(archive)) return {};
     Archive zip;
-    if (Status s = zip.open(archive, ZIP_RDONLY); !s)
-        return s;
+    if (Status s = zip.open(archive, ZIP_RDONLY); !s) return s;
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char *name = zip_get_name(zip.get(), zip_uint64_t(i), 0);
-        if (!name)
-            return zip.failure(QStringLiteral("cannot read the directory"), zip.lastError());
+        if (!name) return zip.failure(QStringLiteral("cannot read the directory"), zip.lastError());
         names->append(QString::fromUtf8(name));
     }
     return {};
@@ -213,14 +202,11 @@ Status listMembers(const QString &archive, QStringList *names)
 
 Status deleteMember(const QString &archive, const QString &name)
 {
-    if (isBlank(name) || !holdsArchive(archive))
-        return {};
+    if (isBlank(name) || !holdsArchive(archive)) return {};
     Archive zip;
-    if (Status s = zip.open(archive, 0); !s)
-        return s;
+    if (Status s = zip.open(archive, 0); !s) return s;
     const zip_int64_t index = zip.locate(name);
-    if (index < 0)
-        return {};
+    if (index < 0) return {};
     if (zip_delete(zip.get(), zip_uint64_t(index)) != 0)
         return zip.failure(QStringLiteral("cannot delete member %1").arg(name), zip.lastError());
     return zip.commit();

@@ -13,7 +13,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace tessarin::ZipArchive {
+namespace tessarin::ZipArchive
+{
 
 // Reads member `name`. An absent archive or member gives empty bytes and an ok status; a
 // member that cannot be read (wrong password, damage) gives an error. A file of zero bytes

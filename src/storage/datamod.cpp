@@ -6,9 +6,11 @@
 #include <QHash>
 #include <QRegularExpression>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 Tdm *g_dm = nullptr;
 
@@ -31,8 +33,7 @@ FieldDef parseField(const QString &item)
     if (!m.hasMatch() || !kinds.contains(m.captured(2)))
         qFatal("bad field declaration: %s", qPrintable(item));
     FieldDef def{m.captured(1), kinds.value(m.captured(2)), m.captured(3).toInt(), m.hasCaptured(4)};
-    if (def.kind == FieldKind::String && def.size == 0)
-        def.size = 20;
+    if (def.kind == FieldKind::String && def.size == 0) def.size = 20;
     return def;
 }
 
@@ -47,8 +48,7 @@ FieldDefs fields(const char *text)
 int indexOf(const FieldDefs &defs, const QString &name)
 {
     for (int i = 0; i < defs.size(); ++i)
-        if (defs.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+        if (defs.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
     qFatal("no field %s", qPrintable(name));
 }
 
@@ -67,11 +67,12 @@ FieldDefs redeclared(FieldDefs defs, const char *declaration)
 }
 
 // Lists that more than one table uses.
-const char *const kAddrFld =
-    "FldNo integer; Name string(16); Align string(1); type string(4); len integer; Input boolean; Sort boolean;"
-    "List boolean; Title string(12)";
+const char *const kAddrFld = "FldNo integer; Name string(16); Align string(1); type string(4); len integer; "
+                             "Input boolean; Sort boolean;"
+                             "List boolean; Title string(12)";
 const char *const kSubInfo =
-    "ID autoinc; PId integer; sub string(20); subname string(50); subdir string(8); IsProj boolean; IsDeal boolean;"
+    "ID autoinc; PId integer; sub string(20); subname string(50); subdir string(8); IsProj boolean; IsDeal "
+    "boolean;"
     "IsBank boolean; IsCash boolean; IsQuan boolean; IsForeign boolean; IsLeaf boolean; CurrTypeID integer;"
     "QuanTypeID integer; clsname string(128); fullname string(256)";
 const char *const kTask =
@@ -84,7 +85,8 @@ const char *const kTask =
     "IsDeleted boolean; Spot string(30); TaskColor int64; RunNeed boolean; RunCommand string(255)";
 const char *const kProf =
     "RawIn string(8); profdate date; profcode string(1); profno integer; profrow integer; profstat boolean;"
-    "maker string(16); checker string(16); casher string(16); profcs string(50); sub string(50); proj string(30);"
+    "maker string(16); checker string(16); casher string(16); profcs string(50); sub string(50); proj "
+    "string(30);"
     "dnum money; cnum money; billtype string(12); billno string(15); auxnum integer; qnum money; fnum money;"
     "resub string(50); Who string(18)";
 const char *const kStkAct =
@@ -98,10 +100,11 @@ const char *const kMailHost =
     "UserFlag string(80); PassFlag string(80); NewFlag string(80); ToFlag string(80); TitleFlag string(80);"
     "BodyFlag string(80); SendFlag string(80); NextNew string(20); MainMenu string(20); Logout string(20);"
     "ProxyID string(2); SmtpLogin boolean; Active boolean";
-const char *const kMailList =
-    "AcntID integer; MailID autoinc; Sender string(50); Title string(100); MailSize integer; SendTime datetime;"
-    "RecvTime datetime; DeleTime datetime; Priority string(1); HaveAttach boolean; Deleted boolean; read boolean;"
-    "reply boolean; OutMail boolean; Finished boolean; Blocked boolean";
+const char *const kMailList = "AcntID integer; MailID autoinc; Sender string(50); Title string(100); "
+                              "MailSize integer; SendTime datetime;"
+                              "RecvTime datetime; DeleTime datetime; Priority string(1); HaveAttach boolean; "
+                              "Deleted boolean; read boolean;"
+                              "reply boolean; OutMail boolean; Finished boolean; Blocked boolean";
 
 enum class Db { Config, Reference, User };
 
@@ -124,16 +127,19 @@ const std::vector<TableSpec> &tableSpecs()
         {&Tdm::ZipCode, Db::Reference, "zipcode",
          fields("Nation string(8); Area string(16); Province string(16); Zone string(8); city string(12);"
                 "CityAlias string(8); TelZip string(10); PostZip string(10)")},
-        {&Tdm::Province, Db::Reference, "Province", fields("Area string(6); Province string(16); IconIndex integer")},
+        {&Tdm::Province, Db::Reference, "Province",
+         fields("Area string(6); Province string(16); IconIndex integer")},
         {&Tdm::AddrFld, Db::Reference, "AddrFld", fields(kAddrFld), "FldNo"},
         {&Tdm::ComTel, Db::Reference, "ComTel", fields("No integer; Usage string(18); TelNo string(18)")},
         {&Tdm::SubInfo, Db::Reference, "SubInfo", fields(kSubInfo)},
-        {&Tdm::AddrMap, Db::Reference, "", fields("No integer; SrcName string(30); TagName string(30)"), "No"},
+        {&Tdm::AddrMap, Db::Reference, "", fields("No integer; SrcName string(30); TagName string(30)"),
+         "No"},
         {&Tdm::Stock, Db::Reference, "Stock",
-         fields("code string(6); name string(8); profit money; netprofit money; curfloat money; NetRate money;"
-                "real money; NetReal money; RedPlan money; TotalNum money; FloatNum money; PubDate date;"
-                "RedDate date; CurDate date; Last money; Open money; close money; High money; Low money;"
-                "EndQty money; EndMny money"),
+         fields(
+             "code string(6); name string(8); profit money; netprofit money; curfloat money; NetRate money;"
+             "real money; NetReal money; RedPlan money; TotalNum money; FloatNum money; PubDate date;"
+             "RedDate date; CurDate date; Last money; Open money; close money; High money; Low money;"
+             "EndQty money; EndMny money"),
          "code"},
         {&Tdm::FeeLists, Db::Reference, "FeeLists",
          fields("StdName string(10); ActDate date; Type string(12); StampTaxRate money; StdFeeRate money;"
@@ -145,12 +151,13 @@ const std::vector<TableSpec> &tableSpecs()
 
         {&Tdm::User, Db::User, "User", fields("UserName string(16); password string(127)")},
         {&Tdm::Task, Db::User, "Task", fields(kTask), "TaskID"},
-        {&Tdm::NowTask, Db::User, "NowTask", redeclared(through(fields(kTask), QStringLiteral("TaskColor")),
-                                                         "TaskID integer")},
+        {&Tdm::NowTask, Db::User, "NowTask",
+         redeclared(through(fields(kTask), QStringLiteral("TaskColor")), "TaskID integer")},
         {&Tdm::AddrBook, Db::User, "AddrBook", {}},
         {&Tdm::UAddrFld, Db::User, "UAddrFld", redeclared(fields(kAddrFld), "align string(1)")},
         {&Tdm::NoteBook, Db::User, "NoteBook",
-         fields("Id autoinc; Group integer; workdate date; OldDate datetime; NewDate datetime; Title string(100);"
+         fields("Id autoinc; Group integer; workdate date; OldDate datetime; NewDate datetime; Title "
+                "string(100);"
                 "body memo; HaveLink boolean; IsDeleted boolean")},
         {&Tdm::NoteGrp, Db::User, "NoteGrp", fields("GrpNo integer; GrpName string(12); GrpDesc string(50)")},
         {&Tdm::IoItem, Db::User, "SubInfo", fields(kSubInfo)},
@@ -161,15 +168,17 @@ const std::vector<TableSpec> &tableSpecs()
         {&Tdm::Prof, Db::User, "Prof", fields(kProf)},
         {&Tdm::FixSave, Db::User, "FixSave",
          fields("ID autoinc; TranDate date; BankName string(30); OwnerName string(18); currtype string(16);"
-                "fixtype string(16); fixdays integer; fixrate money; amount money; endprofit money; taxnum money;"
+                "fixtype string(16); fixdays integer; fixrate money; amount money; endprofit money; taxnum "
+                "money;"
                 "endamount money; password string(30); tranid string(30); memo string(50); isover boolean;"
                 "bankspot string(30); CloseDate date calculated")},
         {&Tdm::ArtList, Db::User, "ArtList",
-         fields("Id autoinc; Class string(30); Name string(50); Model string(30); specs string(30); Price money;"
-                "Num integer; Value money calculated; CurPrice money; CurValue money calculated;"
-                "Vender string(30); Tel string(30); BuyDate date; SureDays string(30); BillNo string(30);"
-                "MadeIn string(30); site string(30); Buyer string(30); User string(30); HowGet string(30);"
-                "Status string(15); Memo memo; Deleted boolean; workdate datetime")},
+         fields(
+             "Id autoinc; Class string(30); Name string(50); Model string(30); specs string(30); Price money;"
+             "Num integer; Value money calculated; CurPrice money; CurValue money calculated;"
+             "Vender string(30); Tel string(30); BuyDate date; SureDays string(30); BillNo string(30);"
+             "MadeIn string(30); site string(30); Buyer string(30); User string(30); HowGet string(30);"
+             "Status string(15); Memo memo; Deleted boolean; workdate datetime")},
         {&Tdm::ProfSum, Db::User, "",
          fields("YearMon string(7); dnum money; cnum money; diff money; diffRate money; SumPercent money")},
         // Never opened; bound to the user's archive only so that a close of it is harmless.
@@ -177,15 +186,19 @@ const std::vector<TableSpec> &tableSpecs()
 
         {&Tdm::StkTrans, Db::User, "StkTrans",
          fields("StdName string(10); TranType string(4); ActNo integer; TranDate date; code string(6);"
-                "price money; DVol integer; CVol integer; Fee money; TranDesc string(100); DNum money; CNum money;"
-                "name string(8); AvgPrice money; BaseFeeRate money; IoSum money; IoRate money; IsDeleted boolean")},
+                "price money; DVol integer; CVol integer; Fee money; TranDesc string(100); DNum money; CNum "
+                "money;"
+                "name string(8); AvgPrice money; BaseFeeRate money; IoSum money; IoRate money; IsDeleted "
+                "boolean")},
         {&Tdm::StkCash, Db::User, "StkCash",
-         fields("ActNo integer; TranDate date; DNum money; CNum money; TranType string(4); TranDesc string(100)")},
+         fields("ActNo integer; TranDate date; DNum money; CNum money; TranType string(4); TranDesc "
+                "string(100)")},
         {&Tdm::StkFocus, Db::User, "StkFocus",
-         fields("ActNo integer; code string(6); name string(8); ShareSum word; ShareFloat word; NetValue money;"
-                "ValSum money; NetProfit money; TargetPrice money; CurPrice money; Type string(20);"
-                "Memo string(200); ProfitRate money; StopPrice money; TargetPrice2 money; TargetPrice3 money;"
-                "StopPrice2 money; StopPrice3 money")},
+         fields(
+             "ActNo integer; code string(6); name string(8); ShareSum word; ShareFloat word; NetValue money;"
+             "ValSum money; NetProfit money; TargetPrice money; CurPrice money; Type string(20);"
+             "Memo string(200); ProfitRate money; StopPrice money; TargetPrice2 money; TargetPrice3 money;"
+             "StopPrice2 money; StopPrice3 money")},
         {&Tdm::StkAct, Db::User, "StkAct", fields(kStkAct)},
         {&Tdm::StkGrpAct, Db::User, "StkGrpAct", fields(kStkAct)},
         {&Tdm::StkGrp, Db::User, "StkGrp", fields("GrpNo integer; GrpName string(18); GrpDesc string(200)")},
@@ -195,8 +208,9 @@ const std::vector<TableSpec> &tableSpecs()
                 "FloatIO money; FloatPercent money; TargetProfit money; StopLost money; StkRate money;"
                 "TargetPrice2 money; TargetPrice3 money; StopPrice2 money; StopPrice3 money")},
         {&Tdm::YearRec, Db::User, "YearRec",
-         fields("ActNo integer; yyyy integer; InitNum money; DNum money; cNum money; IoSum money; EndNum money;"
-                "IoRate money")},
+         fields(
+             "ActNo integer; yyyy integer; InitNum money; DNum money; cNum money; IoSum money; EndNum money;"
+             "IoRate money")},
 
         {&Tdm::MailAcnt, Db::User, "NewMailAcnt", fields(kMailAcnt)},
         {&Tdm::OldMailAcnt, Db::User, "eMailAcnt", through(fields(kMailAcnt), QStringLiteral("dispname"))},
@@ -213,7 +227,8 @@ const std::vector<TableSpec> &tableSpecs()
                 "FullBlock boolean; BlockLevel integer")},
         {&Tdm::BlackItem, Db::User, "BlackItem",
          fields("Type string(6); times integer; auto boolean; adddate date; moddate date; Item string(60)")},
-        {&Tdm::MailLog, Db::User, "MailLog", fields("logtime datetime; logname string(30); logstr string(100)")},
+        {&Tdm::MailLog, Db::User, "MailLog",
+         fields("logtime datetime; logname string(30); logstr string(100)")},
         {&Tdm::MailQryLog, Db::User, "MaiQryLog",
          fields("logtime datetime; logname string(50); logstr string(1024); id autoinc")},
         {&Tdm::MailCAB, Db::User, "MailCAB",
@@ -237,7 +252,8 @@ const std::vector<TableSpec> &tableSpecs()
                 "CheckUpd boolean")},
 
         {&Tdm::TaskGrp, Db::User, "TaskGrp",
-         fields("GrpID integer; Name string(20); Status string(12); BegDate date; EndDate date; RemNeed boolean")},
+         fields("GrpID integer; Name string(20); Status string(12); BegDate date; EndDate date; RemNeed "
+                "boolean")},
         {&Tdm::AddrGrp, Db::User, "AddrGrp", fields("GrpId integer; name string(16)")},
         {&Tdm::AddrBookGrp, Db::User, "AddrGrp",
          fields("GrpId integer; ShortName string(16); FullName string(80); GrpCond memo")},
@@ -252,7 +268,8 @@ struct QuerySpec {
 
 const char *const kMailQryTables = "MailList OldMailList MailDocs OldMailHost OldMailAcnt MailHost MailAcnt";
 const char *const kProfTables = "Prof FixSave ProfSum DealLeft";
-const char *const kStkTables = "StkGrp StkAct StkCash StkFocus StkTrans FeeLists StkStock Stock YearRec StkGrpAct";
+const char *const kStkTables =
+    "StkGrp StkAct StkCash StkFocus StkTrans FeeLists StkStock Stock YearRec StkGrpAct";
 
 const std::vector<QuerySpec> &querySpecs()
 {
@@ -302,9 +319,15 @@ Tdm::Tdm(QObject *parent) : QObject(parent)
     for (const TableSpec &decl : tableSpecs()) {
         TGnTbl &t = this->*decl.table;
         switch (decl.db) {
-        case Db::Config: t.Database = &config; break;
-        case Db::Reference: t.Database = &db; break;
-        case Db::User: t.Database = &UserDB; break;
+        case Db::Config:
+            t.Database = &config;
+            break;
+        case Db::Reference:
+            t.Database = &db;
+            break;
+        case Db::User:
+            t.Database = &UserDB;
+            break;
         }
         t.FileName = QString::fromLatin1(decl.member);
         t.FieldDefinitions = decl.fields;
@@ -328,8 +351,7 @@ Tdm::Tdm(QObject *parent) : QObject(parent)
 Tdm::~Tdm()
 {
     DataModuleDestroy();
-    if (g_dm == this)
-        g_dm = nullptr;
+    if (g_dm == this) g_dm = nullptr;
 }
 
 void Tdm::setProgramFolder(const QString &folder)
@@ -353,17 +375,15 @@ Status Tdm::CloseDb()
     Status first;
     auto close = [&first](TGnTbl &t) {
         const Status s = t.CloseTable();
-        if (first.ok() && !s.ok())
-            first = s;
+        if (first.ok() && !s.ok()) first = s;
     };
     // tmpTbl may view the AddrBook member: it goes before AddrBook, so the address book in
     // memory is what stays on disk.
-    for (TGnTbl *t : {&tmpTbl, &User, &UAddrFld, &AddrFld, &AddrBook, &ComMail, &sysdef, &NoteGrp, &NoteBook, &Task,
-                      &NowTask, &LinkNet})
+    for (TGnTbl *t : {&tmpTbl, &User, &UAddrFld, &AddrFld, &AddrBook, &ComMail, &sysdef, &NoteGrp, &NoteBook,
+                      &Task, &NowTask, &LinkNet})
         close(*t);
     for (TGnTbl *t : std::as_const(m_tables))
-        if (t->Database == &UserDB && t->Active())
-            close(*t);
+        if (t->Database == &UserDB && t->Active()) close(*t);
     return first;
 }
 
@@ -371,15 +391,12 @@ Status Tdm::DataModuleDestroy()
 {
     Status first = CloseDb();
     const Status users = Users.CloseTable();
-    if (first.ok())
-        first = users;
+    if (first.ok()) first = users;
     // What the windows left open (reference tables, the mail lists) is written back too.
     for (TGnTbl *t : std::as_const(m_tables)) {
-        if (!t->Active())
-            continue;
+        if (!t->Active()) continue;
         const Status s = t->CloseTable();
-        if (first.ok())
-            first = s;
+        if (first.ok()) first = s;
     }
     return first;
 }
@@ -387,16 +404,14 @@ Status Tdm::DataModuleDestroy()
 FieldDefs Tdm::declaredFields(TGnTbl Tdm::*table)
 {
     for (const TableSpec &decl : tableSpecs())
-        if (decl.table == table)
-            return decl.fields;
+        if (decl.table == table) return decl.fields;
     return {};
 }
 
 TGnTbl *Tdm::table(const QString &name) const
 {
     for (TGnTbl *t : m_tables)
-        if (t->name().compare(name, Qt::CaseInsensitive) == 0)
-            return t;
+        if (t->name().compare(name, Qt::CaseInsensitive) == 0) return t;
     return nullptr;
 }
 

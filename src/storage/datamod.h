@@ -14,7 +14,8 @@
 #include <QList>
 #include <memory>
 
-namespace tessarin {
+namespace tessarin
+{
 
 class Tdm : public QObject
 {

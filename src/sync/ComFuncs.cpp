@@ -7,16 +7,15 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace tessarin {
+namespace tessarin
+{
 
 bool copyFileReplacing(const QString &from, const QString &to)
 {
     QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
+    if (!source.open(QIODevice::ReadOnly)) return false;
     QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
+    if (!target.open(QIODevice::WriteOnly)) return false;
     constexpr qint64 kChunk = 1 << 20;
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(kChunk);
@@ -35,8 +34,7 @@ bool copyFileReplacing(const QString &from, const QString &to)
 quint32 fileSize32(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0xFFFFFFFFu;
+    if (!file.open(QIODevice::ReadOnly)) return 0xFFFFFFFFu;
     return quint32(file.size());
 }
 
@@ -53,11 +51,11 @@ void KeepDayCopy(const QString &fileName, const QString &dataFolder, const QStri
     const QString dayCopy = dayFolder + fileName;
 
     // A data folder used for the first time takes the user's file from the default folder.
-    if (!QFileInfo::exists(file) && dataFolder != defaultFolder && QFileInfo::exists(defaultFolder + fileName))
+    if (!QFileInfo::exists(file) && dataFolder != defaultFolder &&
+        QFileInfo::exists(defaultFolder + fileName))
         copyFileReplacing(defaultFolder + fileName, file);
     QDir().mkpath(dayFolder);
-    if (!QFileInfo::exists(file))
-        return;
+    if (!QFileInfo::exists(file)) return;
 
     // A file that shrank by more than a quarter since last week may have lost data: the
     // week-old copy is kept aside before it is replaced. Without a week-old copy the test
@@ -69,12 +67,10 @@ void KeepDayCopy(const QString &fileName, const QString &dataFolder, const QStri
 
 void CopyMissingEzm(const QString &destination, const QString &source)
 {
-    if (destination.compare(source, Qt::CaseInsensitive) == 0)
-        return;
+    if (destination.compare(source, Qt::CaseInsensitive) == 0) return;
     const QStringList names = QDir(source).entryList({QStringLiteral("*.ezm")}, QDir::Files, QDir::Name);
     for (const QString &name : names) {
-        if (QFileInfo::exists(destination + name))
-            break;
+        if (QFileInfo::exists(destination + name)) break;
         copyFileReplacing(source + name, destination + name);
     }
 }

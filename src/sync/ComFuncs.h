@@ -5,7 +5,8 @@
 
 #include <QString>
 
-namespace tessarin {
+namespace tessarin
+{
 
 // Copies `from` over `to` through a temporary file in `to`'s folder, so a failed copy
 // (full disk, missing folder) leaves `to` as it was. False when nothing was copied.

@@ -6,7 +6,8 @@
 
 #include <QColor>
 
-namespace tessarin {
+namespace tessarin
+{
 
 constexpr int ColorAppWorkSpace = -16777204; // system colour 12, the work space behind windows
 

@@ -2,9 +2,11 @@
 
 #include <QHash>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 struct Registry {
     QHash<QString, FormFactory> forms;
@@ -41,8 +43,7 @@ bool RunRegisteredCommand(const QString &name)
 {
     // A copy: the command may register commands itself.
     const std::function<void()> command = registry().commands.value(name);
-    if (!command)
-        return false;
+    if (!command) return false;
     command();
     return true;
 }
@@ -60,8 +61,7 @@ bool SynchronisationBusy()
 
 void StopSynchronisation()
 {
-    if (registry().stopSynchronisation)
-        registry().stopSynchronisation();
+    if (registry().stopSynchronisation) registry().stopSynchronisation();
 }
 
 void RegisterReminderPass(std::function<void(bool startUpTick)> pass)
@@ -72,8 +72,7 @@ void RegisterReminderPass(std::function<void(bool startUpTick)> pass)
 void RunReminderPass(bool startUpTick)
 {
     const std::function<void(bool)> pass = registry().reminderPass;
-    if (pass)
-        pass(startUpTick);
+    if (pass) pass(startUpTick);
 }
 
 void ClearRegistrations()

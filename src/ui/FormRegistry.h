@@ -18,7 +18,8 @@
 
 class QWidget;
 
-namespace tessarin {
+namespace tessarin
+{
 
 // Creates a window without a parent; the caller owns it.
 using FormFactory = std::function<QWidget *()>;

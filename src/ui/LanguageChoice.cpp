@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QMdiArea>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 MainWindowLanguageHooks &hooks()
 {
@@ -36,8 +38,7 @@ struct FirstError {
     Status status;
     void operator()(const Status &s)
     {
-        if (status.ok() && !s.ok())
-            status = s;
+        if (status.ok() && !s.ok()) status = s;
     }
 };
 
@@ -54,8 +55,7 @@ Status switchLanguageTables(Tdm &d)
     result(d.AddrFld.CloseTable());
     result(d.IoItem.CloseTable());
     d.setLanguageMembers(session().isChinese());
-    if (fieldDefinitionsHook())
-        result(fieldDefinitionsHook()(d));
+    if (fieldDefinitionsHook()) result(fieldDefinitionsHook()(d));
     return result.status;
 }
 
@@ -82,18 +82,14 @@ void ApplyLanguageChoice(const QString &name)
 void ApplyLanguageToAllForms()
 {
     FirstError result;
-    if (hasDm() && dm().AddrFld.Active())
-        result(dm().AddrFld.CloseTable());
+    if (hasDm() && dm().AddrFld.Active()) result(dm().AddrFld.CloseTable());
     OpenLangFile(session().LangName + QStringLiteral(".ini"));
     // Before the retitling: window systems append the application name to a title when it is set.
     QApplication::setApplicationDisplayName(GetLangStr(QStringLiteral("SoftName")));
     TranslateForms(openForms());
-    if (hasDm() && !session().CurUserName.isEmpty())
-        result(switchLanguageTables(dm()));
-    if (!result.status.ok())
-        ShowMsg(result.status.message());
-    if (hooks().refresh)
-        hooks().refresh();
+    if (hasDm() && !session().CurUserName.isEmpty()) result(switchLanguageTables(dm()));
+    if (!result.status.ok()) ShowMsg(result.status.message());
+    if (hooks().refresh) hooks().refresh();
 }
 
 } // namespace tessarin

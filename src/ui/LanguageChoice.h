@@ -7,7 +7,8 @@
 #include <QString>
 #include <functional>
 
-namespace tessarin {
+namespace tessarin
+{
 
 class Tdm;
 

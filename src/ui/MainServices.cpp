@@ -2,9 +2,11 @@
 
 #include <QLocale>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 MainServices *g_services = nullptr;
 
@@ -37,8 +39,7 @@ bool StopWorking()
 
 void StartWorking()
 {
-    if (g_services)
-        g_services->startWorking();
+    if (g_services) g_services->startWorking();
 }
 
 bool OpenFormRunning()
@@ -48,8 +49,7 @@ bool OpenFormRunning()
 
 void ShowProgress(const QString &text, int position)
 {
-    if (g_services)
-        g_services->showProgress(text, position);
+    if (g_services) g_services->showProgress(text, position);
 }
 
 QProgressBar *MainProgressBar()
@@ -59,8 +59,7 @@ QProgressBar *MainProgressBar()
 
 void ShowTrayAni(const QString &signal, bool on)
 {
-    if (g_services)
-        g_services->showTrayAni(signal, on);
+    if (g_services) g_services->showTrayAni(signal, on);
 }
 
 bool CheckRestoreFromMin(bool restore)
@@ -70,8 +69,7 @@ bool CheckRestoreFromMin(bool restore)
 
 void ShowHelp(const QString &keyword)
 {
-    if (g_services)
-        g_services->showHelp(keyword);
+    if (g_services) g_services->showHelp(keyword);
 }
 
 bool MainOptionChecked(const QString &actionName)
@@ -81,8 +79,7 @@ bool MainOptionChecked(const QString &actionName)
 
 QString WeekDayName(int dayOfWeek)
 {
-    if (g_services)
-        return g_services->weekDayName(dayOfWeek);
+    if (g_services) return g_services->weekDayName(dayOfWeek);
     // Without the main window's list: the locale's name, so engines still read well.
     return QLocale().dayName(dayOfWeek);
 }

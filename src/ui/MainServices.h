@@ -10,7 +10,8 @@
 class QProgressBar;
 class QWidget;
 
-namespace tessarin {
+namespace tessarin
+{
 
 class MainServices
 {

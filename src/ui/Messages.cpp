@@ -7,9 +7,11 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 MessageBoxHook &messageBoxHook()
 {
@@ -23,12 +25,13 @@ FileDialogHook &fileDialogHook()
     return hook;
 }
 
-int runBox(QMessageBox::Icon icon, const QString &caption, const QString &text, QMessageBox::StandardButtons buttons)
+int runBox(QMessageBox::Icon icon, const QString &caption, const QString &text,
+           QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(icon, caption.isEmpty() ? GetLangStr(QStringLiteral("SoftName")) : caption, text, buttons);
+    QMessageBox box(icon, caption.isEmpty() ? GetLangStr(QStringLiteral("SoftName")) : caption, text,
+                    buttons);
     box.setWindowModality(Qt::ApplicationModal);
-    if (messageBoxHook())
-        return messageBoxHook()(box);
+    if (messageBoxHook()) return messageBoxHook()(box);
     return box.exec();
 }
 
@@ -42,7 +45,8 @@ void ShowMsg(const QString &text, const QString &caption)
 bool AskOkCancel(const QString &text)
 {
     const QString framed = u'\n' + text + QStringLiteral("\n ");
-    return runBox(QMessageBox::Question, {}, framed, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    return runBox(QMessageBox::Question, {}, framed, QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
 }
 
 QString AskOpenFile(const QString &initialName, const QString &title, const QString &description,

@@ -9,7 +9,8 @@
 class QFileDialog;
 class QMessageBox;
 
-namespace tessarin {
+namespace tessarin
+{
 
 // Information box with an OK button.
 void ShowMsg(const QString &text, const QString &caption = {});

@@ -6,7 +6,8 @@
 
 #include <QDialog>
 
-namespace tessarin {
+namespace tessarin
+{
 
 class TaForm : public QDialog
 {

@@ -19,9 +19,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 const QString kSetting = QStringLiteral("ShowTipOnStartUp");
 
@@ -103,8 +105,7 @@ void TTipOfDayFrm::setShowAtStart(bool on)
 void TTipOfDayFrm::showEvent(QShowEvent *event)
 {
     TaForm::showEvent(event);
-    if (const QScreen *desktop = screen())
-        move(desktop->availableGeometry().center() - rect().center());
+    if (const QScreen *desktop = screen()) move(desktop->availableGeometry().center() - rect().center());
     btnLast->setEnabled(!m_tips.isEmpty());
     btnNext->setEnabled(!m_tips.isEmpty());
     if (m_tips.isEmpty()) {
@@ -123,14 +124,12 @@ void TTipOfDayFrm::showTip(int index)
 
 void TTipOfDayFrm::btnLastClick()
 {
-    if (!m_tips.isEmpty())
-        showTip(m_index <= 0 ? int(m_tips.size()) - 1 : m_index - 1);
+    if (!m_tips.isEmpty()) showTip(m_index <= 0 ? int(m_tips.size()) - 1 : m_index - 1);
 }
 
 void TTipOfDayFrm::btnNextClick()
 {
-    if (!m_tips.isEmpty())
-        showTip(m_index + 1 >= m_tips.size() ? 0 : m_index + 1);
+    if (!m_tips.isEmpty()) showTip(m_index + 1 >= m_tips.size() ? 0 : m_index + 1);
 }
 
 void TTipOfDayFrm::btnCloseClick()
@@ -143,19 +142,18 @@ void TTipOfDayFrm::btnCloseClick()
 QString TipFilePath()
 {
     const QString languageFile = ActiveLangFile().fileName();
-    const QString base = languageFile.isEmpty() ? session().LangName : QFileInfo(languageFile).completeBaseName();
+    const QString base =
+        languageFile.isEmpty() ? session().LangName : QFileInfo(languageFile).completeBaseName();
     return appPath() + QStringLiteral("language/") + base + QStringLiteral(".tip");
 }
 
 QStringList LoadTips(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     QStringList tips;
     for (const QString &line : fromGbk(file.readAll()).split(u'\n')) {
-        if (const QString tip = line.trimmed(); !tip.isEmpty())
-            tips << tip;
+        if (const QString tip = line.trimmed(); !tip.isEmpty()) tips << tip;
     }
     return tips;
 }

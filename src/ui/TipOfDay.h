@@ -12,7 +12,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace tessarin {
+namespace tessarin
+{
 
 class TTipOfDayFrm : public TaForm
 {

@@ -24,9 +24,11 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
-namespace tessarin {
+namespace tessarin
+{
 
-namespace {
+namespace
+{
 
 const char *const kAppliedProperty = "tessarinLanguageApplied";
 constexpr int kMenuBarItems = 5;
@@ -36,17 +38,15 @@ constexpr int kMenuBarItems = 5;
 bool isOtherForm(const QObject *object)
 {
     const auto *widget = qobject_cast<const QWidget *>(object);
-    if (!widget)
-        return false;
-    return (widget->isWindow() && !qobject_cast<const QMenu *>(widget)) || qobject_cast<const QMdiSubWindow *>(widget);
+    if (!widget) return false;
+    return (widget->isWindow() && !qobject_cast<const QMenu *>(widget)) ||
+           qobject_cast<const QMdiSubWindow *>(widget);
 }
 
-template <typename Visit>
-void forEachComponent(QObject *parent, const Visit &visit)
+template <typename Visit> void forEachComponent(QObject *parent, const Visit &visit)
 {
     for (QObject *child : parent->children()) {
-        if (isOtherForm(child))
-            continue;
+        if (isOtherForm(child)) continue;
         visit(child);
         forEachComponent(child, visit);
     }
@@ -62,8 +62,7 @@ public:
     void caption(QObject *object, const QString &name) const
     {
         const QString value = text(name + QStringLiteral(".C"));
-        if (value.isEmpty())
-            return;
+        if (value.isEmpty()) return;
         if (auto *button = qobject_cast<QAbstractButton *>(object))
             button->setText(value);
         else if (auto *label = qobject_cast<QLabel *>(object))
@@ -81,8 +80,7 @@ public:
     void hint(QObject *object, const QString &name) const
     {
         const QString value = text(name + QStringLiteral(".H"));
-        if (value.isEmpty())
-            return;
+        if (value.isEmpty()) return;
         if (auto *widget = qobject_cast<QWidget *>(object))
             widget->setToolTip(value);
         else if (auto *action = qobject_cast<QAction *>(object))
@@ -93,19 +91,16 @@ public:
     void buddyLabel(QObject *object) const
     {
         auto *label = qobject_cast<QLabel *>(object);
-        if (!label || !label->buddy() || isUntranslated(label->buddy()->objectName()))
-            return;
+        if (!label || !label->buddy() || isUntranslated(label->buddy()->objectName())) return;
         const QString value = text(label->buddy()->objectName() + QStringLiteral(".c"));
-        if (!value.isEmpty())
-            label->setText(value);
+        if (!value.isEmpty()) label->setText(value);
     }
 
     void memoLines(QObject *object, const QString &name) const
     {
         auto *plain = qobject_cast<QPlainTextEdit *>(object);
         auto *rich = qobject_cast<QTextEdit *>(object);
-        if (!plain && !rich)
-            return;
+        if (!plain && !rich) return;
         QStringList lines = (plain ? plain->toPlainText() : rich->toPlainText()).split(u'\n');
         bool changed = false;
         for (int i = 0; i < lines.size(); ++i) {
@@ -115,8 +110,7 @@ public:
                 changed = true;
             }
         }
-        if (!changed)
-            return;
+        if (!changed) return;
         if (plain)
             plain->setPlainText(lines.join(u'\n'));
         else
@@ -128,17 +122,14 @@ public:
         auto item = [&](int i) { return text(name + QStringLiteral(".items[%1]").arg(i)); };
         if (auto *combo = qobject_cast<QComboBox *>(object)) {
             for (int i = 0; i < combo->count(); ++i)
-                if (const QString value = item(i); !value.isEmpty())
-                    combo->setItemText(i, value);
+                if (const QString value = item(i); !value.isEmpty()) combo->setItemText(i, value);
         } else if (auto *list = qobject_cast<QListWidget *>(object)) {
             for (int i = 0; i < list->count(); ++i)
-                if (const QString value = item(i); !value.isEmpty())
-                    list->item(i)->setText(value);
+                if (const QString value = item(i); !value.isEmpty()) list->item(i)->setText(value);
         } else if (auto *group = qobject_cast<QButtonGroup *>(object)) {
             const QList<QAbstractButton *> buttons = group->buttons();
             for (int i = 0; i < buttons.size(); ++i)
-                if (const QString value = item(i); !value.isEmpty())
-                    buttons[i]->setText(value);
+                if (const QString value = item(i); !value.isEmpty()) buttons[i]->setText(value);
         }
     }
 
@@ -148,31 +139,30 @@ public:
         const QList<QAction *> actions = bar->actions();
         for (int i = 0; i < qMin(kMenuBarItems, int(actions.size())); ++i) {
             const QString value = text(bar->objectName() + QStringLiteral(".items[%1]").arg(i));
-            if (!value.isEmpty())
-                actions[i]->setText(value);
+            if (!value.isEmpty()) actions[i]->setText(value);
         }
     }
 
     void columnTitles(QObject *object, const QString &name) const
     {
         auto *view = qobject_cast<QAbstractItemView *>(object);
-        if (!view)
-            return;
+        if (!view) return;
         QAbstractItemModel *model = view->model();
         while (auto *proxy = qobject_cast<QAbstractProxyModel *>(model))
             model = proxy->sourceModel();
         auto *table = qobject_cast<TableModel *>(model);
-        if (!table || !table->dataSet())
-            return;
+        if (!table || !table->dataSet()) return;
         for (int column = 0; column < table->columnCount(); ++column) {
             const QString field = table->dataSet()->FieldAt(table->fieldIndexOfColumn(column)).FieldName();
             const QString value = text(name + u'.' + field + QStringLiteral(".c"));
-            if (!value.isEmpty())
-                table->setTitle(field, value);
+            if (!value.isEmpty()) table->setTitle(field, value);
         }
     }
 
-    static bool isUntranslated(const QString &name) { return name.isEmpty() || name.startsWith(QStringLiteral("out")); }
+    static bool isUntranslated(const QString &name)
+    {
+        return name.isEmpty() || name.startsWith(QStringLiteral("out"));
+    }
 
 private:
     static QTabWidget *tabWidgetOfPage(QObject *object)
@@ -200,15 +190,13 @@ void TranslateForms(const QList<QWidget *> &windows)
         forEachComponent(window, [&form, &menuBars](QObject *object) {
             form.buddyLabel(object);
             const QString name = object->objectName();
-            if (FormTranslator::isUntranslated(name))
-                return;
+            if (FormTranslator::isUntranslated(name)) return;
             form.caption(object, name);
             form.hint(object, name);
             form.memoLines(object, name);
             form.items(object, name);
             form.columnTitles(object, name);
-            if (auto *bar = qobject_cast<QMenuBar *>(object))
-                menuBars << bar;
+            if (auto *bar = qobject_cast<QMenuBar *>(object)) menuBars << bar;
         });
         for (QMenuBar *bar : std::as_const(menuBars))
             form.menuBarItems(bar);
@@ -235,13 +223,11 @@ QList<QWidget *> openForms()
 {
     QList<QWidget *> forms;
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMenu *>(top) || top->objectName().isEmpty())
-            continue;
+        if (qobject_cast<QMenu *>(top) || top->objectName().isEmpty()) continue;
         forms << top;
         for (QMdiArea *area : top->findChildren<QMdiArea *>())
             for (QMdiSubWindow *sub : area->subWindowList())
-                if (sub->widget() && !sub->widget()->objectName().isEmpty())
-                    forms << sub->widget();
+                if (sub->widget() && !sub->widget()->objectName().isEmpty()) forms << sub->widget();
     }
     return forms;
 }

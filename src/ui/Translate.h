@@ -18,7 +18,8 @@
 
 class QWidget;
 
-namespace tessarin {
+namespace tessarin
+{
 
 // Applies each window's section to the window and its components.
 void TranslateForms(const QList<QWidget *> &windows);

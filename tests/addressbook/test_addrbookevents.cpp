@@ -10,7 +10,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 FieldDefs cardFields()
 {
@@ -34,8 +35,7 @@ struct Card {
 
 Status postCard(TDataSet &book, const Card &card)
 {
-    if (Status st = book.Append(); !st)
-        return st;
+    if (Status st = book.Append(); !st) return st;
     book.FieldByName(QStringLiteral("name")).setValue(card.name);
     book.FieldByName(QStringLiteral("Birthday"))
         .setValue(card.birthday.isValid() ? QVariant(card.birthday) : QVariant());

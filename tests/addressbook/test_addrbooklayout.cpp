@@ -22,13 +22,14 @@
 
 using namespace tessarin;
 
-#define QVERIFY_OK(expr)                                                                                             \
-    do {                                                                                                             \
-        const Status s_ = (expr);                                                                                    \
-        QVERIFY2(s_.ok(), qPrintable(s_.message()));                                                                 \
+#define QVERIFY_OK(expr)                                                                                     \
+    do {                                                                                                     \
+        const Status s_ = (expr);                                                                            \
+        QVERIFY2(s_.ok(), qPrintable(s_.message()));                                                         \
     } while (false)
 
-namespace {
+namespace
+{
 
 const QString kChinese = QStringLiteral("中文(中国)");
 const QDateTime kSetUpTime(QDate(2024, 5, 10), QTime(9, 30));
@@ -79,15 +80,13 @@ QVariantList column(TDataSet &table, const char *field)
 // The value of `field` on the card numbered `userid`.
 QVariant cardValue(TDataSet &book, int userid, const char *field)
 {
-    if (!book.Locate(QStringLiteral("userid"), userid))
-        return QStringLiteral("<no card %1>").arg(userid);
+    if (!book.Locate(QStringLiteral("userid"), userid)) return QStringLiteral("<no card %1>").arg(userid);
     return book.FieldByName(QLatin1String(field)).Value();
 }
 
 Status postCard(TDataSet &book, const QVariantMap &values)
 {
-    if (Status s = book.Append(); !s)
-        return s;
+    if (Status s = book.Append(); !s) return s;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         if (!book.FieldByName(it.key()).setValue(it.value()))
             return Status::error(QStringLiteral("cannot set ") + it.key());
@@ -134,8 +133,7 @@ StoredBook storedBook(const QString &app)
     auto other = userModule(app);
     other->AddrBook.ReadOnly = true;
     other->AddrBook.FieldDefinitions = {strField(QStringLiteral("name"))};
-    if (!other->AddrBook.OpenTable() || other->AddrBook.loadFailed())
-        return {};
+    if (!other->AddrBook.OpenTable() || other->AddrBook.loadFailed()) return {};
     StoredBook stored;
     stored.nameSize = other->AddrBook.FieldByName(QStringLiteral("name")).def().size;
     for (const QVariant &name : column(other->AddrBook, "name"))
@@ -156,10 +154,9 @@ int rebuildUntilKilled(const QString &app)
     setAppPath(app);
     useLanguage(kChinese);
     auto d = userModule(app);
-    if (!CreateAddrBookFromUAddrFld(*d))
-        return 1;
-    if (!d->UAddrFld.Locate(QStringLiteral("Name"), QStringLiteral("name")) || !d->UAddrFld.Edit()
-        || !d->UAddrFld.FieldByName(QStringLiteral("len")).setValue(4) || !d->UAddrFld.Post())
+    if (!CreateAddrBookFromUAddrFld(*d)) return 1;
+    if (!d->UAddrFld.Locate(QStringLiteral("Name"), QStringLiteral("name")) || !d->UAddrFld.Edit() ||
+        !d->UAddrFld.FieldByName(QStringLiteral("len")).setValue(4) || !d->UAddrFld.Post())
         return 1;
     RebuildAddrBookLayout(*d, [](int done, int total) {
         if (done == total / 2) {
@@ -232,15 +229,17 @@ private Q_SLOTS:
         const struct {
             const char *name;
             FieldKind kind;
-        } kinds[] = {{"userid", FieldKind::AutoInc}, {"name", FieldKind::String}, {"Birthday", FieldKind::Date},
-                     {"CardSelected", FieldKind::Boolean}, {"memo", FieldKind::Memo}, {"age", FieldKind::Integer}};
+        } kinds[] = {{"userid", FieldKind::AutoInc}, {"name", FieldKind::String},
+                     {"Birthday", FieldKind::Date},  {"CardSelected", FieldKind::Boolean},
+                     {"memo", FieldKind::Memo},      {"age", FieldKind::Integer}};
         for (const auto &k : kinds)
             QCOMPARE(d().AddrBook.FieldByName(QLatin1String(k.name)).def().kind, k.kind);
         QCOMPARE(d().AddrBook.FieldByName(QStringLiteral("name")).def().size, 20);
 
         QVERIFY_OK(d().CloseDb());
         QByteArray stored;
-        QVERIFY_OK(ZipArchive::readMember(d().UserDB.archivePath(), userMember, d().UserDB.password, &stored));
+        QVERIFY_OK(
+            ZipArchive::readMember(d().UserDB.archivePath(), userMember, d().UserDB.password, &stored));
         QVERIFY(!stored.isEmpty());
     }
 
@@ -250,12 +249,25 @@ private Q_SLOTS:
     void upgradeCarriesCardsIntoReferenceLayout()
     {
         storeOldBook(d(),
-                     {{"userid", "整数", 6}, {"name", "字符", 20}, {"group", "字符", 30}, {"grpname", "字符", 30},
-                      {"Birthday", "日期", 10}, {"MemoDay", "字符", 20}, {"street", "字符", 80}, {"age", "整数", 3}},
-                     {{{"userid", 1}, {"name", "张三"}, {"group", "同学"}, {"Birthday", QDate(1990, 6, 21)},
+                     {{"userid", "整数", 6},
+                      {"name", "字符", 20},
+                      {"group", "字符", 30},
+                      {"grpname", "字符", 30},
+                      {"Birthday", "日期", 10},
+                      {"MemoDay", "字符", 20},
+                      {"street", "字符", 80},
+                      {"age", "整数", 3}},
+                     {{{"userid", 1},
+                       {"name", "张三"},
+                       {"group", "同学"},
+                       {"Birthday", QDate(1990, 6, 21)},
                        {"MemoDay", "2001-5-1"}},
-                      {{"userid", 2}, {"name", "李四"}, {"group", "同事"}, {"grpname", "老板"},
-                       {"MemoDay", "someday"}, {"street", "长安街1号"}},
+                      {{"userid", 2},
+                       {"name", "李四"},
+                       {"group", "同事"},
+                       {"grpname", "老板"},
+                       {"MemoDay", "someday"},
+                       {"street", "长安街1号"}},
                       {{"userid", 5}, {"name", "王五"}, {"age", 7}}});
         Clock::set(kSetUpTime.addDays(1));
         restart();
@@ -310,7 +322,8 @@ private Q_SLOTS:
                                            {{"name", "欧阳娜娜"}},
                                            {{"name", "Li"}, {"nickname", "小李"}}});
         QVERIFY_OK(d().AddrBook.SaveTable());
-        QVERIFY_OK(d().TmpQry.ExecSql(QStringLiteral("update AddrBook set age = 99, chnchar = '', WestStar = ''")));
+        QVERIFY_OK(
+            d().TmpQry.ExecSql(QStringLiteral("update AddrBook set age = 99, chnchar = '', WestStar = ''")));
 
         TGnTbl &defs = d().UAddrFld;
         QVERIFY(defs.Locate(QStringLiteral("Name"), QStringLiteral("name")));
@@ -326,7 +339,8 @@ private Q_SLOTS:
         const QDateTime rebuildTime(QDate(2025, 1, 2), QTime(8, 0));
         Clock::set(rebuildTime);
         bool eventRan = false;
-        QMetaObject::invokeMethod(this, [&eventRan] { eventRan = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [&eventRan] { eventRan = true; }, Qt::QueuedConnection);
         QList<QPair<int, int>> progress;
         bool lockHeld = true;
         bool eventsProcessed = false;
@@ -411,12 +425,14 @@ private Q_SLOTS:
         QStringList names;
         for (int i = 1; i <= kKilledBookCards; ++i) {
             names << QStringLiteral("联系人%1").arg(i);
-            QVERIFY_OK(postCard(d().AddrBook, {{"name", names.last()}, {"Birthday", QDate(1980, 1, 1).addDays(i)}}));
+            QVERIFY_OK(
+                postCard(d().AddrBook, {{"name", names.last()}, {"Birthday", QDate(1980, 1, 1).addDays(i)}}));
         }
         QVERIFY_OK(d().CloseDb());
 
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rebuild-until-killed"), app()});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--rebuild-until-killed"), app()});
         QVERIFY(child.waitForStarted());
         QVERIFY2(child.waitForReadyRead(120000), qPrintable(child.readAllStandardError()));
         QCOMPARE(child.readLine().trimmed(), QByteArray("copying"));

@@ -11,7 +11,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 const QString kChinese = QStringLiteral("中文(中国)");
 const QString kTraditional = QStringLiteral("中文(繁體)");
@@ -54,10 +55,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("len");
         QTest::addColumn<int>("kind"); // -1: no column
         QTest::addColumn<int>("size");
-        const auto row = [](const char *title, const QString &language, const char *word, const char *name, int len,
-                            int kind, int size = 0) {
-            QTest::newRow(title) << language << QString::fromUtf8(word) << QString::fromUtf8(name) << len << kind
-                                 << size;
+        const auto row = [](const char *title, const QString &language, const char *word, const char *name,
+                            int len, int kind, int size = 0) {
+            QTest::newRow(title) << language << QString::fromUtf8(word) << QString::fromUtf8(name) << len
+                                 << kind << size;
         };
         row("date", kChinese, "日期", "Birthday", 10, int(FieldKind::Date));
         row("text of len bytes", kChinese, "字符", "name", 20, int(FieldKind::String), 20);
@@ -93,12 +94,10 @@ private Q_SLOTS:
         useLanguage(language);
         const std::optional<FieldDef> column = AddrBookColumn(name, typeWord, len);
         QCOMPARE(column.has_value(), kind >= 0);
-        if (!column)
-            return;
+        if (!column) return;
         QCOMPARE(column->name, name);
         QCOMPARE(int(column->kind), kind);
-        if (column->kind == FieldKind::String)
-            QCOMPARE(column->size, size);
+        if (column->kind == FieldKind::String) QCOMPARE(column->size, size);
     }
 
     // Columns come in FldNo order; a definition that makes no column or repeats a name is
@@ -108,8 +107,9 @@ private Q_SLOTS:
         useLanguage(kChinese);
         MemoryDatabase mdb;
         TDataSet defs(mdb, QStringLiteral("UAddrFld"));
-        defs.FieldDefinitions = {field(QStringLiteral("FldNo"), FieldKind::Integer), strField(QStringLiteral("Name"), 16),
-                                 strField(QStringLiteral("type"), 4), field(QStringLiteral("len"), FieldKind::Integer)};
+        defs.FieldDefinitions = {field(QStringLiteral("FldNo"), FieldKind::Integer),
+                                 strField(QStringLiteral("Name"), 16), strField(QStringLiteral("type"), 4),
+                                 field(QStringLiteral("len"), FieldKind::Integer)};
         QVERIFY(defs.CreateDataSet().ok());
         const struct {
             int fldNo;

@@ -20,7 +20,8 @@
 #include <QTimer>
 #include <memory>
 
-namespace tessarin::test {
+namespace tessarin::test
+{
 
 class UserFixture
 {
@@ -38,8 +39,7 @@ public:
             return int(QMessageBox::Ok);
         });
         ToneSink::setSink([this](const QList<Tone> &played) { tones << played; });
-        if (withDataModule)
-            start();
+        if (withDataModule) start();
     }
     ~UserFixture()
     {
@@ -105,14 +105,11 @@ auto answeringModal(const std::function<void(QDialog *)> &answer, Command comman
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
         auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!window || answered)
-            return;
+        if (!window || answered) return;
         answered = true;
         poll.stop();
-        if (QTest::qWaitForWindowActive(window))
-            answer(window);
-        if (window->isVisible())
-            window->reject();
+        if (QTest::qWaitForWindowActive(window)) answer(window);
+        if (window->isVisible()) window->reject();
     });
     poll.start();
     auto result = command();
@@ -141,8 +138,7 @@ inline void typeText(QWidget *box, const QString &text)
 }
 
 // A control of `window` by its objectName.
-template <typename T>
-T *control(QWidget *window, const char *name)
+template <typename T> T *control(QWidget *window, const char *name)
 {
     auto *found = window->findChild<T *>(QString::fromLatin1(name));
     [&] { QVERIFY2(found, name); }();

@@ -20,7 +20,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 void writeFile(const QString &path, const QString &text)
 {
@@ -50,16 +51,20 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString folder = dir.path() + "/help/";
         writePage(folder, "Welcome.htm", "Welcome", "welcome", "Start here.");
-        writePage(folder, "Alarm.htm", "Reminders", "Reminder, hourly chime", "The icon flashes when an item is due.");
-        writePage(folder, "Cards.htm", "Address book", "contact；card, reminder", "Pinyin initials find a CARD.");
+        writePage(folder, "Alarm.htm", "Reminders", "Reminder, hourly chime",
+                  "The icon flashes when an item is due.");
+        writePage(folder, "Cards.htm", "Address book", "contact；card, reminder",
+                  "Pinyin initials find a CARD.");
         writePage(folder, "Zebra.htm", "", "", "A page without a title, not in the contents.");
-        writeFile(folder + "contents.txt", "HTML/Welcome.htm\nHTML/Gone.htm\n  HTML/Cards.htm  \nHTML/Alarm.htm\n");
+        writeFile(folder + "contents.txt",
+                  "HTML/Welcome.htm\nHTML/Gone.htm\n  HTML/Cards.htm  \nHTML/Alarm.htm\n");
 
         const HelpBook book(folder);
         QStringList order;
         for (const HelpBook::Page &page : book.pages())
             order << page.path;
-        QCOMPARE(order, (QStringList{"HTML/Welcome.htm", "HTML/Cards.htm", "HTML/Alarm.htm", "HTML/Zebra.htm"}));
+        QCOMPARE(order,
+                 (QStringList{"HTML/Welcome.htm", "HTML/Cards.htm", "HTML/Alarm.htm", "HTML/Zebra.htm"}));
         QCOMPARE(book.title("HTML/Alarm.htm"), QStringLiteral("Reminders"));
         QCOMPARE(book.title("HTML/Zebra.htm"), QStringLiteral("HTML/Zebra.htm"));
 

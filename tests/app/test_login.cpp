@@ -73,14 +73,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typedName");
         QTest::addColumn<QString>("typedPassword");
         QTest::addColumn<bool>("signedIn");
-        QTest::newRow("name in other letter case") << "Tom" << "Secret" << "tom" << "secret" << true;
-        QTest::newRow("blanks around the name") << "Tom" << "Secret" << "  Tom " << "SECRET" << true;
-        QTest::newRow("no password, anything typed") << "Ann" << "" << "ann" << "whatever" << true;
-        QTest::newRow("no password, nothing typed") << "Ann" << "" << "Ann" << "" << true;
-        QTest::newRow("quote in the name") << "O'Brien" << "It's" << "o'brien" << "IT'S" << true;
-        QTest::newRow("chinese name") << QStringLiteral("张三") << "pw" << QStringLiteral("张三") << "pw" << true;
-        QTest::newRow("wrong password") << "Tom" << "Secret" << "tom" << "secret1" << false;
-        QTest::newRow("empty password typed") << "Tom" << "Secret" << "Tom" << "" << false;
+        QTest::newRow("name in other letter case") << "Tom"
+                                                   << "Secret"
+                                                   << "tom"
+                                                   << "secret" << true;
+        QTest::newRow("blanks around the name") << "Tom"
+                                                << "Secret"
+                                                << "  Tom "
+                                                << "SECRET" << true;
+        QTest::newRow("no password, anything typed") << "Ann"
+                                                     << ""
+                                                     << "ann"
+                                                     << "whatever" << true;
+        QTest::newRow("no password, nothing typed") << "Ann"
+                                                    << ""
+                                                    << "Ann"
+                                                    << "" << true;
+        QTest::newRow("quote in the name") << "O'Brien"
+                                           << "It's"
+                                           << "o'brien"
+                                           << "IT'S" << true;
+        QTest::newRow("chinese name")
+            << QStringLiteral("张三") << "pw" << QStringLiteral("张三") << "pw" << true;
+        QTest::newRow("wrong password") << "Tom"
+                                        << "Secret"
+                                        << "tom"
+                                        << "secret1" << false;
+        QTest::newRow("empty password typed") << "Tom"
+                                              << "Secret"
+                                              << "Tom"
+                                              << "" << false;
     }
     void signIn()
     {
@@ -142,8 +164,8 @@ private Q_SLOTS:
         typeName(QStringLiteral("Tomas"));
         QCOMPARE(f->messages, QStringList{f->lang("InvalidUser")});
         QCOMPARE(box->DatabasePath->text(), QString());
-        QVERIFY(box->InputUserName->isAncestorOf(QApplication::focusWidget())
-                || QApplication::focusWidget() == box->InputUserName);
+        QVERIFY(box->InputUserName->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == box->InputUserName);
     }
 
     // Failed attempts count unknown names and wrong passwords together; the third closes
@@ -192,8 +214,8 @@ private Q_SLOTS:
         typeName(QStringLiteral("Tom"));
         box->InputPassword->setText(QStringLiteral("pw"));
         QTest::mouseClick(box->btnLogin, Qt::LeftButton);
-        QCOMPARE(f->messages, QStringList{f->lang("DataFileName") + f->path() + QStringLiteral("dat/Tom.gdb ")
-                                          + f->lang("NotExistReset")});
+        QCOMPARE(f->messages, QStringList{f->lang("DataFileName") + f->path() +
+                                          QStringLiteral("dat/Tom.gdb ") + f->lang("NotExistReset")});
         QVERIFY(!box->signedIn());
 
         box->DatabasePath->setFocus();
@@ -236,9 +258,9 @@ private Q_SLOTS:
         bool loginHidden = false;
         test::answeringModal(
             [&](QDialog *window) {
-                loginHidden = !test::control<QComboBox>(window, "InputUserName")->isVisible()
-                              && !test::control<QPushButton>(window, "btnLogin")->isVisible()
-                              && test::control<QLabel>(window, "Label1")->isVisible();
+                loginHidden = !test::control<QComboBox>(window, "InputUserName")->isVisible() &&
+                              !test::control<QPushButton>(window, "btnLogin")->isVisible() &&
+                              test::control<QLabel>(window, "Label1")->isVisible();
                 QTest::mouseClick(test::control<QLabel>(window, "Label2"), Qt::LeftButton);
                 QVERIFY(!window->isVisible());
             },
@@ -266,8 +288,11 @@ private Q_SLOTS:
         QCOMPARE(lastUserName(), QStringLiteral("tom"));
 
         QString shown;
-        test::answeringModal([&](QDialog *window) { shown = test::control<QComboBox>(window, "InputUserName")->currentText(); },
-                             [] { return RunLoginWindow(UsersWithArchive()); });
+        test::answeringModal(
+            [&](QDialog *window) {
+                shown = test::control<QComboBox>(window, "InputUserName")->currentText();
+            },
+            [] { return RunLoginWindow(UsersWithArchive()); });
         QCOMPARE(shown, QStringLiteral("tom"));
     }
 };

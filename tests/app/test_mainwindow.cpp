@@ -26,7 +26,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 // A tool window of a test class, counting how often one was made.
 int g_created = 0;
@@ -202,9 +203,10 @@ private Q_SLOTS:
         QTest::newRow("task") << QStringList{"task"} << "" << task << 1;
         QTest::newRow("stock, silent") << QStringList{"stock"} << "" << QStringList{"stock.ico"} << 0;
         QTest::newRow("task and mail") << QStringList{"task", "mail"} << "" << task + mail << 2;
-        QTest::newRow("all three") << QStringList{"task", "mail", "stock"} << "" << task + mail + QStringList{"stock.ico"} << 3;
-        QTest::newRow("a mail icon missing") << QStringList{"mail"} << "mail2.ico"
-                                             << QStringList{"mail1.ico", "mail3.ico"} << 1;
+        QTest::newRow("all three") << QStringList{"task", "mail", "stock"} << ""
+                                   << task + mail + QStringList{"stock.ico"} << 3;
+        QTest::newRow("a mail icon missing")
+            << QStringList{"mail"} << "mail2.ico" << QStringList{"mail1.ico", "mail3.ico"} << 1;
         QTest::newRow("unknown signal") << QStringList{"fax"} << "" << QStringList() << 0;
     }
     void traySignalsChooseTheIcons()
@@ -213,8 +215,7 @@ private Q_SLOTS:
         QFETCH(QString, missing);
         QFETCH(QStringList, frames);
         QFETCH(int, toneSets);
-        if (!missing.isEmpty())
-            QVERIFY(QFile::remove(appPath() + "res/" + missing));
+        if (!missing.isEmpty()) QVERIFY(QFile::remove(appPath() + "res/" + missing));
         form->action("mnTaskSound")->setChecked(true);
         form->action("mnMailSound")->setChecked(true);
 
@@ -259,8 +260,7 @@ private Q_SLOTS:
             QSet<int> seen;
             for (QToolBar *bar : form->findChildren<QToolBar *>())
                 for (QToolButton *button : bar->findChildren<QToolButton *>())
-                    if (button->defaultAction())
-                        seen << button->toolButtonStyle();
+                    if (button->defaultAction()) seen << button->toolButtonStyle();
             return seen;
         };
         form->action("mnShowCaption")->setChecked(true);
@@ -301,8 +301,8 @@ private Q_SLOTS:
 
     void optionTicksSurviveARestart()
     {
-        const QStringList options{"mnRestoreLogin", "mnBootLogin",   "mnUseInnerMail", "mnTaskSound",
-                                  "mnMailSound",    "mnHourSound",   "mnShowCaption",  "mnShowGraph"};
+        const QStringList options{"mnRestoreLogin", "mnBootLogin", "mnUseInnerMail", "mnTaskSound",
+                                  "mnMailSound",    "mnHourSound", "mnShowCaption",  "mnShowGraph"};
         QHash<QString, bool> ticks;
         for (const QString &name : options) {
             QAction *option = form->action(name);
@@ -326,8 +326,8 @@ private Q_SLOTS:
             << "中文(中国)" << QDate(2005, 3, 16) << QStringList{"2005-3-16", "星期三", "农历二月初七"};
         QTest::newRow("a festival replaces the lunar day")
             << "中文(中国)" << QDate(2005, 2, 9) << QStringList{"2005-2-9", "星期三", "农历正月春节"};
-        QTest::newRow("a solar term on a Sunday") << "中文(中国)" << QDate(2005, 3, 20)
-                                                  << QStringList{"2005-3-20", "星期日", "农历二月春分"};
+        QTest::newRow("a solar term on a Sunday")
+            << "中文(中国)" << QDate(2005, 3, 20) << QStringList{"2005-3-20", "星期日", "农历二月春分"};
         QTest::newRow("English has no lunar panel")
             << "English" << QDate(2005, 3, 16) << QStringList{"2005-3-16", "Wednesday", ""};
     }
@@ -493,7 +493,8 @@ private Q_SLOTS:
 
     void trayHintShowsTheSummaryNearTheIcon()
     {
-        session().TrayTipText = QStringLiteral("Today you have 1 schedule item(s) due\n========\n10:00 dentist");
+        session().TrayTipText =
+            QStringLiteral("Today you have 1 schedule item(s) due\n========\n10:00 dentist");
         const QPoint icon(1200, 790);
         QCursor::setPos(icon);
         form->startTimers();

@@ -16,13 +16,14 @@
 
 using namespace tessarin;
 
-#define QVERIFY_OK(expr)                                                                                             \
-    do {                                                                                                             \
-        const Status s_ = (expr);                                                                                    \
-        QVERIFY2(s_.ok(), qPrintable(s_.message()));                                                                 \
+#define QVERIFY_OK(expr)                                                                                     \
+    do {                                                                                                     \
+        const Status s_ = (expr);                                                                            \
+        QVERIFY2(s_.ok(), qPrintable(s_.message()));                                                         \
     } while (false)
 
-namespace {
+namespace
+{
 
 // 2005-03-16 was a Wednesday.
 const QDateTime kWednesday(QDate(2005, 3, 16), QTime(9, 0));
@@ -31,8 +32,7 @@ void writeFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(content);
+    if (f.open(QIODevice::WriteOnly)) f.write(content);
 }
 
 QByteArray readFile(const QString &path)
@@ -43,7 +43,8 @@ QByteArray readFile(const QString &path)
 
 // Registers a user in the program folder's configuration archive and starts the user's
 // archive with its password row, as creating a user does. `folder` empty means dat/.
-void addUser(const QString &app, const QString &name, const QString &password, const QString &folder = QString())
+void addUser(const QString &app, const QString &name, const QString &password,
+             const QString &folder = QString())
 {
     Tdm m;
     m.setProgramFolder(app);
@@ -72,8 +73,7 @@ QStringList registeredUsers(const QString &app)
     Tdm m;
     m.setProgramFolder(app);
     QStringList names;
-    if (!m.Users.OpenTable())
-        return {"<unreadable>"};
+    if (!m.Users.OpenTable()) return {"<unreadable>"};
     for (m.Users.First(); !m.Users.Eof(); m.Users.Next())
         names.append(m.Users.FieldByName("UserName").AsString());
     return names;
@@ -92,8 +92,7 @@ QString storedLanguageSetting(const QString &app)
 {
     Tdm m;
     m.setProgramFolder(app);
-    if (!m.sysdef.OpenTable() || !m.sysdef.Locate("FldName", "language"))
-        return "<missing>";
+    if (!m.sysdef.OpenTable() || !m.sysdef.Locate("FldName", "language")) return "<missing>";
     return m.sysdef.FieldByName("FldSVal").AsString();
 }
 
@@ -200,13 +199,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("quiet");
         QTest::addColumn<QString>("remembered");
         QTest::addColumn<QString>("signedIn"); // "" when the login window is needed
-        QTest::newRow("one user without password") << QStringList{"Tom="} << false << "" << "Tom";
-        QTest::newRow("one user with password") << QStringList{"Tom=secret"} << false << "" << "";
-        QTest::newRow("two users without password") << QStringList{"Tom=", "Ann="} << false << "" << "";
-        QTest::newRow("quiet start, remembered user") << QStringList{"Tom=secret", "Ann=x"} << true << "Ann" << "Ann";
-        QTest::newRow("quiet start, name not registered") << QStringList{"Tom=secret", "Ann=x"} << true << "Bob" << "";
-        QTest::newRow("remembered name, not quiet") << QStringList{"Tom=secret", "Ann=x"} << false << "Ann" << "";
-        QTest::newRow("remembered name in other case") << QStringList{"Tom=secret", "Ann=x"} << true << "ann" << "";
+        QTest::newRow("one user without password") << QStringList{"Tom="} << false << ""
+                                                   << "Tom";
+        QTest::newRow("one user with password") << QStringList{"Tom=secret"} << false << ""
+                                                << "";
+        QTest::newRow("two users without password") << QStringList{"Tom=", "Ann="} << false << ""
+                                                    << "";
+        QTest::newRow("quiet start, remembered user") << QStringList{"Tom=secret", "Ann=x"} << true << "Ann"
+                                                      << "Ann";
+        QTest::newRow("quiet start, name not registered")
+            << QStringList{"Tom=secret", "Ann=x"} << true << "Bob"
+            << "";
+        QTest::newRow("remembered name, not quiet") << QStringList{"Tom=secret", "Ann=x"} << false << "Ann"
+                                                    << "";
+        QTest::newRow("remembered name in other case") << QStringList{"Tom=secret", "Ann=x"} << true << "ann"
+                                                       << "";
     }
     void signIn()
     {
@@ -337,8 +344,7 @@ private Q_SLOTS:
             QVERIFY_OK(m.MailAcnt.Append());
             m.MailAcnt.FieldByName("AcntName").setValue("new@example.com");
             QVERIFY_OK(m.MailAcnt.Post());
-            if (!oldHasAllColumns)
-                m.OldMailAcnt.FieldDefinitions.removeLast(); // dispname
+            if (!oldHasAllColumns) m.OldMailAcnt.FieldDefinitions.removeLast(); // dispname
             QVERIFY_OK(m.OldMailAcnt.OpenTable());
             for (const char *name : {"a@example.com", "b@example.com"}) {
                 QVERIFY_OK(m.OldMailAcnt.Append());
@@ -367,9 +373,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("field");
-        QTest::newRow("closed by CloseDb") << "Task" << "TaskDesc";
-        QTest::newRow("another user table") << "Favorite" << "Title";
-        QTest::newRow("configuration table") << "Users" << "UserName";
+        QTest::newRow("closed by CloseDb") << "Task"
+                                           << "TaskDesc";
+        QTest::newRow("another user table") << "Favorite"
+                                            << "Title";
+        QTest::newRow("configuration table") << "Users"
+                                             << "UserName";
     }
     void exitWritesOpenTables()
     {
@@ -401,8 +410,7 @@ private Q_SLOTS:
     void secondCopyQuitsSilently()
     {
         const QString program = qEnvironmentVariable("TESSARIN_STAGE_DIR") + "/tessarin";
-        if (!QFile::exists(program))
-            QSKIP("the program is not staged");
+        if (!QFile::exists(program)) QSKIP("the program is not staged");
         Clock::reset();
         QTemporaryDir home, runtime;
         const QString app = home.path() + "/";
@@ -427,8 +435,7 @@ private Q_SLOTS:
         while (waited.elapsed() < 60000) {
             QTest::qWait(500);
             const QStringList now = snapshot(app);
-            if (QFile::exists(weekdayCopy.arg(QDate::currentDate().dayOfWeek())) && now == before)
-                break;
+            if (QFile::exists(weekdayCopy.arg(QDate::currentDate().dayOfWeek())) && now == before) break;
             before = now;
         }
         QCOMPARE(first.state(), QProcess::Running);
@@ -444,7 +451,6 @@ private Q_SLOTS:
         first.kill();
         first.waitForFinished();
     }
-
 };
 
 QTEST_MAIN(TestStartUp)

@@ -31,7 +31,10 @@ private:
         QVERIFY(users.Post());
     }
 
-    QString at(const QString &pattern) const { return QString(pattern).replace(QStringLiteral("%1"), f->path()); }
+    QString at(const QString &pattern) const
+    {
+        return QString(pattern).replace(QStringLiteral("%1"), f->path());
+    }
 
 private Q_SLOTS:
     void init() { f = std::make_unique<test::UserFixture>(); }
@@ -43,11 +46,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("dataPath");
         QTest::addColumn<bool>("msgFolder");
-        QTest::newRow("default folder") << "" << "Tom" << "%1dat/" << false;
-        QTest::newRow("own folder") << "%1data" << "Tom" << "%1data/" << true;
-        QTest::newRow("own folder with slash") << "%1data/" << "Tom" << "%1data/" << true;
-        QTest::newRow("default folder spelt out") << "%1dat/" << "Tom" << "%1dat/" << false;
-        QTest::newRow("quote in the name") << "%1data" << "O'Brien" << "%1data/" << true;
+        QTest::newRow("default folder") << ""
+                                        << "Tom"
+                                        << "%1dat/" << false;
+        QTest::newRow("own folder") << "%1data"
+                                    << "Tom"
+                                    << "%1data/" << true;
+        QTest::newRow("own folder with slash") << "%1data/"
+                                               << "Tom"
+                                               << "%1data/" << true;
+        QTest::newRow("default folder spelt out") << "%1dat/"
+                                                  << "Tom"
+                                                  << "%1dat/" << false;
+        QTest::newRow("quote in the name") << "%1data"
+                                           << "O'Brien"
+                                           << "%1data/" << true;
         QTest::newRow("chinese name") << "" << QStringLiteral("张三") << "%1dat/" << false;
     }
     void selectUserDb()
@@ -84,8 +97,8 @@ private Q_SLOTS:
         QTest::newRow("own folder") << "%1data" << true << "";
         QTest::newRow("own folder with slash") << "%1data/" << true << "";
         QTest::newRow("missing folder") << "%1nowhere" << false << "DataFolder|%1nowhere|NotExistReset";
-        QTest::newRow("folder without the archive") << "%1empty" << false
-                                                     << "DataFileName|%1empty/Tom.gdb |NotExistReset";
+        QTest::newRow("folder without the archive")
+            << "%1empty" << false << "DataFileName|%1empty/Tom.gdb |NotExistReset";
     }
     void checkUserDbPath()
     {
@@ -124,8 +137,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("members");
-        QTest::newRow("chinese") << QStringLiteral("中文(中国)") << QStringList{"User", "UAddrFld", "SubInfo"};
-        QTest::newRow("english") << QStringLiteral("English") << QStringList{"User", "UAddrFlden", "SubInfoEn"};
+        QTest::newRow("chinese") << QStringLiteral("中文(中国)")
+                                 << QStringList{"User", "UAddrFld", "SubInfo"};
+        QTest::newRow("english") << QStringLiteral("English")
+                                 << QStringList{"User", "UAddrFlden", "SubInfoEn"};
     }
     void newArchiveHoldsItsMembers()
     {

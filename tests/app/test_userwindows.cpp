@@ -16,19 +16,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 // Fills the fields of the new-user window one after another with Enter, as a user does.
 void fillNewUser(QWidget *window, const QString &name, const QString &password, const QString &check)
 {
     test::control<QLineEdit>(window, "InputUserName")->setFocus();
-    for (const auto &[box, text] : {std::pair{"InputUserName", name}, {"Password", password}, {"CheckWord", check}}) {
+    for (const auto &[box, text] :
+         {std::pair{"InputUserName", name}, {"Password", password}, {"CheckWord", check}}) {
         auto *edit = test::control<QLineEdit>(window, box);
         QCOMPARE(QApplication::focusWidget(), edit);
         test::typeText(edit, text);
@@ -64,13 +66,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("check");
         QTest::addColumn<QString>("message");
-        QTest::newRow("created") << "Ann" << "pw" << "pw" << "NewUserSucceed";
-        QTest::newRow("name in other letter case") << "tom" << "" << "" << "NewUserSucceed";
-        QTest::newRow("quote in the name") << "O'Brien" << "x" << "x" << "NewUserSucceed";
-        QTest::newRow("same name") << "Tom" << "" << "" << "NameAlreadyExists";
-        QTest::newRow("same name with blanks") << " Tom  " << "" << "" << "NameAlreadyExists";
-        QTest::newRow("no name") << "   " << "" << "" << "MustInputUserName";
-        QTest::newRow("passwords differ") << "Ann" << "pw" << "PW" << "NewPWDNotSame";
+        QTest::newRow("created") << "Ann"
+                                 << "pw"
+                                 << "pw"
+                                 << "NewUserSucceed";
+        QTest::newRow("name in other letter case") << "tom"
+                                                   << ""
+                                                   << ""
+                                                   << "NewUserSucceed";
+        QTest::newRow("quote in the name") << "O'Brien"
+                                           << "x"
+                                           << "x"
+                                           << "NewUserSucceed";
+        QTest::newRow("same name") << "Tom"
+                                   << ""
+                                   << ""
+                                   << "NameAlreadyExists";
+        QTest::newRow("same name with blanks") << " Tom  "
+                                               << ""
+                                               << ""
+                                               << "NameAlreadyExists";
+        QTest::newRow("no name") << "   "
+                                 << ""
+                                 << ""
+                                 << "MustInputUserName";
+        QTest::newRow("passwords differ") << "Ann"
+                                          << "pw"
+                                          << "PW"
+                                          << "NewPWDNotSame";
     }
     void newUser()
     {
@@ -84,7 +107,8 @@ private Q_SLOTS:
         const QString result = test::answeringModal(
             [&](QDialog *window) {
                 fillNewUser(window, name, password, check);
-                QCOMPARE(test::control<QLineEdit>(window, "DatabasePath")->text(), appPath() + QStringLiteral("dat/"));
+                QCOMPARE(test::control<QLineEdit>(window, "DatabasePath")->text(),
+                         appPath() + QStringLiteral("dat/"));
                 QTest::mouseClick(test::control<QPushButton>(window, "btnCreate"), Qt::LeftButton);
                 QCOMPARE(window->isVisible(), !created);
             },
@@ -94,8 +118,7 @@ private Q_SLOTS:
         QCOMPARE(result, created ? name : QString());
         QCOMPARE(session().CurUserName, created ? name : QStringLiteral("Tom"));
         QCOMPARE(UsersWithArchive().size(), created ? 2 : 1);
-        if (created)
-            QVERIFY(passwordOnDiskIs(*f, name, password));
+        if (created) QVERIFY(passwordOnDiskIs(*f, name, password));
     }
 
     // A name longer than Users can hold is cut, so that the registered name and the
@@ -143,11 +166,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("new2");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("afterwards");
-        QTest::newRow("changed") << "Secret" << "SECRET" << "Neu" << "Neu" << "ChangePWDSucceed" << "neu";
-        QTest::newRow("set where there was none") << "" << "" << "abc" << "abc" << "ChangePWDSucceed" << "ABC";
-        QTest::newRow("removed") << "Secret" << "secret" << "" << "" << "ChangePWDSucceed" << "";
-        QTest::newRow("new ones differ") << "Secret" << "Secret" << "a" << "b" << "NewPWDNotSame" << "secret";
-        QTest::newRow("no password, old typed") << "" << "x" << "a" << "a" << "PasswordError" << "";
+        QTest::newRow("changed") << "Secret"
+                                 << "SECRET"
+                                 << "Neu"
+                                 << "Neu"
+                                 << "ChangePWDSucceed"
+                                 << "neu";
+        QTest::newRow("set where there was none") << ""
+                                                  << ""
+                                                  << "abc"
+                                                  << "abc"
+                                                  << "ChangePWDSucceed"
+                                                  << "ABC";
+        QTest::newRow("removed") << "Secret"
+                                 << "secret"
+                                 << ""
+                                 << ""
+                                 << "ChangePWDSucceed"
+                                 << "";
+        QTest::newRow("new ones differ") << "Secret"
+                                         << "Secret"
+                                         << "a"
+                                         << "b"
+                                         << "NewPWDNotSame"
+                                         << "secret";
+        QTest::newRow("no password, old typed") << ""
+                                                << "x"
+                                                << "a"
+                                                << "a"
+                                                << "PasswordError"
+                                                << "";
     }
     void changePassword()
     {
@@ -164,7 +212,8 @@ private Q_SLOTS:
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.OldPassWord->setFocus();
-        for (const auto &[box, text] : {std::pair{form.OldPassWord, oldTyped}, {form.NewPass1, new1}, {form.NewPass2, new2}}) {
+        for (const auto &[box, text] :
+             {std::pair{form.OldPassWord, oldTyped}, {form.NewPass1, new1}, {form.NewPass2, new2}}) {
             QCOMPARE(QApplication::focusWidget(), box);
             test::typeText(box, text);
             QTest::keyClick(box, Qt::Key_Return);
@@ -207,16 +256,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed"); // "cancel" presses btnCancel
         QTest::addColumn<bool>("prompt");
         QTest::addColumn<bool>("restored");
-        QTest::newRow("no option") << false << false << false << false << "pw" << "" << false << true;
-        QTest::newRow("restore login, right") << true << false << false << false << "pw" << "PW" << true << true;
-        QTest::newRow("restore login, wrong") << true << false << false << false << "pw" << "pw2" << true << false;
-        QTest::newRow("restore login, cancelled") << true << false << false << false << "pw" << "cancel" << true << false;
-        QTest::newRow("restore login, no password") << true << false << false << false << "" << "any" << true << true;
-        QTest::newRow("hidden start, right") << false << false << true << false << "pw" << "pw" << true << true;
-        QTest::newRow("hidden start, wrong") << false << false << true << false << "pw" << "x" << true << false;
-        QTest::newRow("hidden start confirmed") << false << false << true << true << "pw" << "" << false << true;
-        QTest::newRow("hidden start, boot login on") << false << true << true << false << "pw" << "" << false << true;
-        QTest::newRow("restore login after confirmation") << true << false << true << true << "pw" << "x" << true << false;
+        QTest::newRow("no option") << false << false << false << false << "pw"
+                                   << "" << false << true;
+        QTest::newRow("restore login, right") << true << false << false << false << "pw"
+                                              << "PW" << true << true;
+        QTest::newRow("restore login, wrong") << true << false << false << false << "pw"
+                                              << "pw2" << true << false;
+        QTest::newRow("restore login, cancelled") << true << false << false << false << "pw"
+                                                  << "cancel" << true << false;
+        QTest::newRow("restore login, no password") << true << false << false << false << ""
+                                                    << "any" << true << true;
+        QTest::newRow("hidden start, right") << false << false << true << false << "pw"
+                                             << "pw" << true << true;
+        QTest::newRow("hidden start, wrong") << false << false << true << false << "pw"
+                                             << "x" << true << false;
+        QTest::newRow("hidden start confirmed") << false << false << true << true << "pw"
+                                                << "" << false << true;
+        QTest::newRow("hidden start, boot login on") << false << true << true << false << "pw"
+                                                     << "" << false << true;
+        QTest::newRow("restore login after confirmation") << true << false << true << true << "pw"
+                                                          << "x" << true << false;
     }
     void restorePrompt()
     {
@@ -248,13 +307,15 @@ private Q_SLOTS:
                 test::typeText(box, typed);
                 QTest::keyClick(box, Qt::Key_Return);
             },
-            [&] { return CheckRestorePassword({restoreLogin, bootLogin, startedHidden}); }, &shown);
+            [&] {
+                return CheckRestorePassword({restoreLogin, bootLogin, startedHidden});
+            },
+            &shown);
 
         QCOMPARE(shown, prompt);
         QCOMPARE(result, restored);
         QCOMPARE(restorePasswordPrompt(), nullptr);
-        if (prompt)
-            QCOMPARE(label, f->lang("PleaseInput") + QStringLiteral("O'Brien") + f->lang("WhosePwd"));
+        if (prompt) QCOMPARE(label, f->lang("PleaseInput") + QStringLiteral("O'Brien") + f->lang("WhosePwd"));
         QCOMPARE(startUpSignInConfirmed(), confirmed || (prompt && restored));
     }
 
@@ -304,7 +365,9 @@ private Q_SLOTS:
         QCOMPARE(swapped, signIn);
         QStringList expected{"stop sync", "close windows", "stop timers"};
         if (signIn)
-            expected << "address book" << "status O'Brien" << "timers";
+            expected << "address book"
+                     << "status O'Brien"
+                     << "timers";
         QCOMPARE(calls, expected);
         if (signIn) {
             QCOMPARE(session().CurUserName, QStringLiteral("O'Brien"));
@@ -348,9 +411,9 @@ private Q_SLOTS:
             session() = Session();
             StartUp s({});
             installSignInHooks(s.hooks);
-            const bool signedIn = test::answeringModal(answer, [&] { return s.start(); }, shown);
-            if (signedIn && whileRunning)
-                whileRunning();
+            const bool signedIn = test::answeringModal(
+                answer, [&] { return s.start(); }, shown);
+            if (signedIn && whileRunning) whileRunning();
             const Status closed = s.shutDown();
             [&] { QVERIFY2(closed.ok(), qPrintable(closed.message())); }();
             return signedIn;

@@ -10,7 +10,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 struct DrawnText {
     QDate date; // invalid in the header

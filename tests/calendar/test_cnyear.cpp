@@ -11,7 +11,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 const QDate firstDay(LunarFirstYear, 1, 1);
 const QDate lastDay(LunarLastYear, 12, 31);
@@ -220,9 +221,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("termRow");
         QTest::newRow("1901") << 1901 << 0x4AE0 << 0 << QByteArray::fromHex("0B52BA00") << QByteArray();
         QTest::newRow("1903, leap fifth month") << 1903 << 0x5268 << 5 << QByteArray() << QByteArray();
-        QTest::newRow("2004, leap second month")
-            << 2004 << 0x5AA8 << 2 << QByteArray::fromHex("8AAD5502")
-            << QByteArray::fromHex("96B4A5B5A6A6878888788786");
+        QTest::newRow("2004, leap second month") << 2004 << 0x5AA8 << 2 << QByteArray::fromHex("8AAD5502")
+                                                 << QByteArray::fromHex("96B4A5B5A6A6878888788786");
         QTest::newRow("2033, leap eleventh month")
             << 2033 << 0x4AE8 << 11 << QByteArray::fromHex("81A5750B") << QByteArray();
     }

@@ -39,7 +39,8 @@ private Q_SLOTS:
     void waitsForAnotherProcessAndKeepsEventsRunning()
     {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold"), QStringLiteral("800")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--hold"), QStringLiteral("800")});
         QVERIFY(child.waitForReadyRead(10000));
         QCOMPARE(child.readLine().trimmed(), QByteArray("held"));
 
@@ -60,8 +61,7 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], "--hold") == 0)
-        return holdLock(atoi(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--hold") == 0) return holdLock(atoi(argv[2]));
     QCoreApplication app(argc, argv);
     TestArchiveLock t;
     return QTest::qExec(&t, argc, argv);

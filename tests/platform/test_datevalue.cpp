@@ -26,7 +26,8 @@ private Q_SLOTS:
         QTest::newRow("m/d/yyyy") << "3/14/2005" << QDateTime(QDate(2005, 3, 14), QTime(0, 0));
         QTest::newRow("yyyy-M-d") << "2005-3-14" << QDateTime(QDate(2005, 3, 14), QTime(0, 0));
         QTest::newRow("with time") << "3/14/2005 8:05" << QDateTime(QDate(2005, 3, 14), QTime(8, 5));
-        QTest::newRow("with seconds") << "2005-03-14 08:05:09" << QDateTime(QDate(2005, 3, 14), QTime(8, 5, 9));
+        QTest::newRow("with seconds")
+            << "2005-03-14 08:05:09" << QDateTime(QDate(2005, 3, 14), QTime(8, 5, 9));
         QTest::newRow("no date") << "14.3.2005" << QDateTime();
         QTest::newRow("invalid day") << "2/30/2005" << QDateTime();
     }
@@ -36,8 +37,7 @@ private Q_SLOTS:
         QFETCH(QDateTime, expected);
         const auto got = parseDateText(text);
         QCOMPARE(got.has_value(), expected.isValid());
-        if (got)
-            QCOMPARE(*got, expected);
+        if (got) QCOMPARE(*got, expected);
     }
     void clockCanBeSet()
     {

@@ -15,7 +15,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 const QStringList kShipped = {QStringLiteral("English.ini"), QStringLiteral("中文(中国).ini"),
                               QStringLiteral("中文(繁體).ini")};
@@ -42,17 +43,16 @@ private Q_SLOTS:
 
     void parseRules()
     {
-        const LangFile f = LangFile::parse(toGbk(QStringLiteral(
-            "orphan=before any section\r\n"
-            "[Misc]\r\n"
-            "; a comment=not a key\r\n"
-            "SoftName = 黛岚个人助理 \r\n"
-            "TwoLines=第一行*|*第二行\r\n"
-            "Quoted=\" keeps blanks \"\r\n"
-            "softname=second one loses\r\n"
-            "no equals sign\r\n"
-            "[ mainform ]\r\n"
-            "Label1.C=Caption\r\n")));
+        const LangFile f = LangFile::parse(toGbk(QStringLiteral("orphan=before any section\r\n"
+                                                                "[Misc]\r\n"
+                                                                "; a comment=not a key\r\n"
+                                                                "SoftName = 黛岚个人助理 \r\n"
+                                                                "TwoLines=第一行*|*第二行\r\n"
+                                                                "Quoted=\" keeps blanks \"\r\n"
+                                                                "softname=second one loses\r\n"
+                                                                "no equals sign\r\n"
+                                                                "[ mainform ]\r\n"
+                                                                "Label1.C=Caption\r\n")));
         QCOMPARE(f.text("MISC", "softName"), QStringLiteral("黛岚个人助理"));
         QCOMPARE(f.text("Misc", "TwoLines"), QStringLiteral("第一行\n第二行"));
         QCOMPARE(f.text("Misc", "Quoted"), QStringLiteral(" keeps blanks "));
@@ -67,14 +67,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("name");
-        QTest::newRow("mainland") << "zh_CN" << "中文(中国)";
-        QTest::newRow("Singapore") << "zh_SG" << "中文(中国)";
-        QTest::newRow("Taiwan") << "zh_TW" << "中文(繁體)";
-        QTest::newRow("Hong Kong") << "zh_HK" << "中文(繁體)";
-        QTest::newRow("Macao") << "zh_MO" << "中文(繁體)";
-        QTest::newRow("US English") << "en_US" << "English (United States)";
-        QTest::newRow("German") << "de_DE" << "German (Germany)";
-        QTest::newRow("C locale") << "C" << "";
+        QTest::newRow("mainland") << "zh_CN"
+                                  << "中文(中国)";
+        QTest::newRow("Singapore") << "zh_SG"
+                                   << "中文(中国)";
+        QTest::newRow("Taiwan") << "zh_TW"
+                                << "中文(繁體)";
+        QTest::newRow("Hong Kong") << "zh_HK"
+                                   << "中文(繁體)";
+        QTest::newRow("Macao") << "zh_MO"
+                               << "中文(繁體)";
+        QTest::newRow("US English") << "en_US"
+                                    << "English (United States)";
+        QTest::newRow("German") << "de_DE"
+                                << "German (Germany)";
+        QTest::newRow("C locale") << "C"
+                                  << "";
     }
 
     void systemLanguageName()
@@ -118,7 +126,10 @@ private Q_SLOTS:
         for (const QString &name : kShipped.mid(1)) {
             const LangFile other = OpenLangFile(name);
             QCOMPARE(other.fileName(), name);
-            auto sorted = [](QStringList l) { l.sort(); return l; };
+            auto sorted = [](QStringList l) {
+                l.sort();
+                return l;
+            };
             QCOMPARE(sorted(other.sections()), sorted(english.sections()));
             for (const QString &section : english.sections())
                 QCOMPARE(sorted(other.keys(section)), sorted(english.keys(section)));
@@ -126,8 +137,8 @@ private Q_SLOTS:
 
         // GetLangStr("Key") or GetLangStr("Section", "Key"), literals plain or wrapped.
         const QString quoted = QStringLiteral("(?:QStringLiteral\\(\\s*|u)?\"([^\"]+)\"\\)?");
-        const QRegularExpression call(QStringLiteral("GetLangStr\\(\\s*") + quoted
-                                      + QStringLiteral("(?:\\s*,\\s*") + quoted + QStringLiteral(")?"));
+        const QRegularExpression call(QStringLiteral("GetLangStr\\(\\s*") + quoted +
+                                      QStringLiteral("(?:\\s*,\\s*") + quoted + QStringLiteral(")?"));
         QSet<QString> missing;
         int calls = 0;
         QDirIterator it(QStringLiteral(TESSARIN_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
@@ -185,10 +196,11 @@ private Q_SLOTS:
         QVERIFY(!weekWord.isEmpty());
         for (int m = 1; m <= 12; ++m) {
             for (int d = 1; d <= 31; ++d) {
-                const QString monthly = word("Every") + "1000" + word("UnitMon") + '(' + word("ThatMonThe")
-                                        + ' ' + QString::number(d) + ' ' + word("UnitDay") + ')';
-                const QString yearly = word("Every") + "10" + word("UnitYear") + '(' + QString::number(m) + ' '
-                                       + word("UnitMon") + ' ' + QString::number(d) + ' ' + word("UnitDay") + ')';
+                const QString monthly = word("Every") + "1000" + word("UnitMon") + '(' + word("ThatMonThe") +
+                                        ' ' + QString::number(d) + ' ' + word("UnitDay") + ')';
+                const QString yearly = word("Every") + "10" + word("UnitYear") + '(' + QString::number(m) +
+                                       ' ' + word("UnitMon") + ' ' + QString::number(d) + ' ' +
+                                       word("UnitDay") + ')';
                 QVERIFY2(!toGbk(monthly).contains(weekWord), qPrintable(monthly));
                 QVERIFY2(!toGbk(yearly).contains(weekWord), qPrintable(yearly));
                 QVERIFY(gbkLength(yearly) <= 50);
@@ -201,7 +213,8 @@ private Q_SLOTS:
         QString daily = word("Every") + "12" + word("UnitDay");
         QCOMPARE(daily.remove(word("Every")).remove(word("UnitDay")), QStringLiteral("12"));
         QString restart = word("AfterTaskEnd") + "3" + word("UnitMon") + word("Restart");
-        QCOMPARE(restart.remove(word("AfterTaskEnd")).remove(word("UnitMon") + word("Restart")), QStringLiteral("3"));
+        QCOMPARE(restart.remove(word("AfterTaskEnd")).remove(word("UnitMon") + word("Restart")),
+                 QStringLiteral("3"));
         QVERIFY(!word("Finished").isEmpty());
         QCOMPARE(word("HaveFinished"), word("Finished"));
     }

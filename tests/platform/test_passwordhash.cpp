@@ -15,13 +15,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("same text") << "secret" << "secret" << true;
-        QTest::newRow("other letter case") << "SeCrEt" << "sEcReT" << true;
+        QTest::newRow("same text") << "secret"
+                                   << "secret" << true;
+        QTest::newRow("other letter case") << "SeCrEt"
+                                           << "sEcReT" << true;
         QTest::newRow("chinese and latin") << QStringLiteral("密码Ab1") << QStringLiteral("密码aB1") << true;
-        QTest::newRow("wrong") << "secret" << "secret " << false;
-        QTest::newRow("empty entry for a password") << "secret" << "" << false;
-        QTest::newRow("no password, empty entry") << "" << "" << true;
-        QTest::newRow("no password, something typed") << "" << "x" << false;
+        QTest::newRow("wrong") << "secret"
+                               << "secret " << false;
+        QTest::newRow("empty entry for a password") << "secret"
+                                                    << "" << false;
+        QTest::newRow("no password, empty entry") << ""
+                                                  << "" << true;
+        QTest::newRow("no password, something typed") << ""
+                                                      << "x" << false;
     }
     void matching()
     {

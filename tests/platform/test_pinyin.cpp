@@ -8,7 +8,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 char initialOfCode(int code)
 {
@@ -23,11 +24,10 @@ struct Range {
 
 // The level-1 ranges as published, in decimal, independent of the code's own table.
 const Range level1[] = {
-    {'A', 45217, 45252}, {'B', 45253, 45760}, {'C', 45761, 46317}, {'D', 46318, 46825},
-    {'E', 46826, 47009}, {'F', 47010, 47296}, {'G', 47297, 47613}, {'H', 47614, 48118},
-    {'J', 48119, 49061}, {'K', 49062, 49323}, {'L', 49324, 49895}, {'M', 49896, 50370},
-    {'N', 50371, 50613}, {'O', 50614, 50621}, {'P', 50622, 50905}, {'Q', 50906, 51386},
-    {'R', 51387, 51445}, {'S', 51446, 52217}, {'T', 52218, 52697}, {'W', 52698, 52979},
+    {'A', 45217, 45252}, {'B', 45253, 45760}, {'C', 45761, 46317}, {'D', 46318, 46825}, {'E', 46826, 47009},
+    {'F', 47010, 47296}, {'G', 47297, 47613}, {'H', 47614, 48118}, {'J', 48119, 49061}, {'K', 49062, 49323},
+    {'L', 49324, 49895}, {'M', 49896, 50370}, {'N', 50371, 50613}, {'O', 50614, 50621}, {'P', 50622, 50905},
+    {'Q', 50906, 51386}, {'R', 51387, 51445}, {'S', 51446, 52217}, {'T', 52218, 52697}, {'W', 52698, 52979},
     {'X', 52980, 53688}, {'Y', 53689, 54480}, {'Z', 54481, 55289},
 };
 
@@ -36,14 +36,12 @@ const Range level1[] = {
 char initialBySearch(int code, const QList<QPair<char, QByteArray>> &lists)
 {
     for (const Range &r : level1) {
-        if (code >= r.from && code <= r.to)
-            return r.letter;
+        if (code >= r.from && code <= r.to) return r.letter;
     }
     const char pair[2] = {char(code >> 8), char(code & 0xFF)};
     for (const auto &[letter, bytes] : lists) {
         const qsizetype pos = bytes.indexOf(QByteArrayView(pair, 2));
-        if (pos >= 0 && pos % 2 == 0)
-            return letter;
+        if (pos >= 0 && pos % 2 == 0) return letter;
     }
     return '?';
 }
@@ -60,7 +58,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::newRow("two level-1 characters") << QStringLiteral("张三") << QStringLiteral("ZS");
         QTest::newRow("blank dropped") << QStringLiteral("王 小明") << QStringLiteral("WXM");
-        QTest::newRow("ascii upper-cased, blank dropped") << QStringLiteral("abc 张") << QStringLiteral("ABCZ");
+        QTest::newRow("ascii upper-cased, blank dropped")
+            << QStringLiteral("abc 张") << QStringLiteral("ABCZ");
         QTest::newRow("digits stay") << QStringLiteral("李ab12") << QStringLiteral("LAB12");
         QTest::newRow("punctuation stays") << QStringLiteral("a-b.c") << QStringLiteral("A-B.C");
         QTest::newRow("empty") << QString() << QString();
@@ -91,8 +90,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("key");
         QTest::newRow("lone trailing lead byte pairs with 0") << QByteArray("\xB1") << QByteArray("B");
         QTest::newRow("lone lead byte after ascii") << QByteArray("ab\xB1") << QByteArray("ABB");
-        QTest::newRow("0x80 starts a pair") << QByteArray("\x80" "a") << QByteArray("?");
-        QTest::newRow("0x7F is ascii") << QByteArray("\x7F" "a") << QByteArray("\x7F" "A");
+        QTest::newRow("0x80 starts a pair") << QByteArray("\x80"
+                                                          "a")
+                                            << QByteArray("?");
+        QTest::newRow("0x7F is ascii") << QByteArray("\x7F"
+                                                     "a")
+                                       << QByteArray("\x7F"
+                                                     "A");
         QTest::newRow("blank inside a pair removed first") << QByteArray("\xD5 \xC5") << QByteArray("Z");
         QTest::newRow("lead byte then only blanks pairs with 0") << QByteArray("\xB1  ") << QByteArray("B");
         QTest::newRow("extension code inside a range") << QByteArray("\xB1\x40") << QByteArray("B");
@@ -160,8 +164,8 @@ private Q_SLOTS:
     void listsAsStored()
     {
         const QByteArray letters = "ABCDEFGHJKLMNOPQRSTWXYZ";
-        const int sizes[] = {34, 130, 170, 141, 29, 81, 141, 143, 192, 98, 170, 154,
-                             77, 5,   103, 164, 40, 170, 116, 83, 170, 234, 185};
+        const int sizes[] = {34, 130, 170, 141, 29, 81,  141, 143, 192, 98,  170, 154,
+                             77, 5,   103, 164, 40, 170, 116, 83,  170, 234, 185};
         const auto lists = pinyinLevel2Lists();
         QCOMPARE(qsizetype(lists.size()), letters.size());
         QSet<int> codes;

@@ -230,9 +230,9 @@ private Q_SLOTS:
         QFETCH(QDate, anchor);
         const RecurrenceTexts texts = shippedTexts(Chinese);
         for (const bool yearly : {false, true}) {
-            const TaskRow row =
-                ruleRow(parseRule(QString::fromLatin1(yearly ? "years 1 weekday" : "months 1 weekday"), anchor),
-                        texts);
+            const TaskRow row = ruleRow(
+                parseRule(QString::fromLatin1(yearly ? "years 1 weekday" : "months 1 weekday"), anchor),
+                texts);
             QVERIFY2(Tasking(row, anchor, texts), qPrintable(row.cycNums));
             QHash<int, int> perPeriod;
             for (const QString &d : occurrences(row, anchor, anchor.addYears(3), texts)) {
@@ -240,8 +240,7 @@ private Q_SLOTS:
                 ++perPeriod[yearly ? owner.year() : owner.year() * 12 + owner.month()];
             }
             // Every month has weeks 1 to 4; a week 5 only some.
-            if (weekOfMonth(anchor).week <= 4)
-                QVERIFY(perPeriod.size() >= (yearly ? 3 : 36));
+            if (weekOfMonth(anchor).week <= 4) QVERIFY(perPeriod.size() >= (yearly ? 3 : 36));
             for (int count : std::as_const(perPeriod))
                 QCOMPARE(count, 1);
         }
@@ -252,10 +251,13 @@ private Q_SLOTS:
         const RecurrenceTexts texts = shippedTexts(Chinese);
         // Monday 30 March 2026 lies in April's week 1: the rule is "week 1, Monday", which in
         // May falls on the 4th, in July on 29 June and in September on 31 August.
-        const TaskRow monthly = ruleRow(parseRule(QStringLiteral("months 1 weekday"), day("2026-03-30")), texts);
+        const TaskRow monthly =
+            ruleRow(parseRule(QStringLiteral("months 1 weekday"), day("2026-03-30")), texts);
         QCOMPARE(occurrences(monthly, day("2026-03-30"), day("2026-09-06"), texts),
-                 QStringList({"2026-03-30", "2026-05-04", "2026-06-01", "2026-06-29", "2026-08-03", "2026-08-31"}));
-        const TaskRow yearly = ruleRow(parseRule(QStringLiteral("years 1 weekday"), day("2026-03-30")), texts);
+                 QStringList(
+                     {"2026-03-30", "2026-05-04", "2026-06-01", "2026-06-29", "2026-08-03", "2026-08-31"}));
+        const TaskRow yearly =
+            ruleRow(parseRule(QStringLiteral("years 1 weekday"), day("2026-03-30")), texts);
         QVERIFY2(yearly.cycNums.contains(QStringLiteral("4 月第 1 周")), qPrintable(yearly.cycNums));
         QCOMPARE(occurrences(yearly, day("2026-03-30"), day("2028-12-31"), texts),
                  QStringList({"2026-03-30", "2027-03-29", "2028-04-03"}));

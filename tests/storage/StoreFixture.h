@@ -9,7 +9,8 @@
 #include <QVariantMap>
 #include <memory>
 
-namespace tessarin::test {
+namespace tessarin::test
+{
 
 // A database (archive "<folder>/user.gdb") and the in-memory connection its tables live in.
 struct StoreFixture {
@@ -37,8 +38,7 @@ struct StoreFixture {
 // Appends one row with the given field values.
 inline Status appendRow(TDataSet &table, const QVariantMap &values)
 {
-    if (Status s = table.Append(); !s)
-        return s;
+    if (Status s = table.Append(); !s) return s;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (!table.FieldByName(it.key()).setValue(it.value())) {
             table.Cancel();
@@ -55,8 +55,7 @@ inline QList<QVariantList> storedRows(TDataSet &table)
     for (table.First(); !table.Eof(); table.Next()) {
         QVariantList row;
         for (int i = 0; i < table.Fields().size(); ++i) {
-            if (!table.Fields().at(i).calculated)
-                row.append(table.FieldAt(i).Value());
+            if (!table.Fields().at(i).calculated) row.append(table.FieldAt(i).Value());
         }
         rows.append(row);
     }
@@ -67,8 +66,8 @@ inline QList<QVariantList> storedRows(TDataSet &table)
 // wrote it, and a text long enough to make saves take a moment.
 inline FieldDefs versionedFields()
 {
-    return {field(QStringLiteral("Id"), FieldKind::AutoInc), field(QStringLiteral("Version"), FieldKind::Integer),
-            strField(QStringLiteral("Body"), 200)};
+    return {field(QStringLiteral("Id"), FieldKind::AutoInc),
+            field(QStringLiteral("Version"), FieldKind::Integer), strField(QStringLiteral("Body"), 200)};
 }
 
 // Gives `rows` rows of a versioned table the version `version`, appending rows it lacks.
@@ -76,8 +75,7 @@ inline Status writeVersion(TDataSet &table, int rows, int version)
 {
     const QString body = QStringLiteral("版本%1 ").arg(version).repeated(20);
     for (int i = table.RecordCount(); i < rows; ++i) {
-        if (Status s = appendRow(table, {}); !s)
-            return s;
+        if (Status s = appendRow(table, {}); !s) return s;
     }
     const Status s = table.memoryDatabase().exec(
         QStringLiteral("UPDATE %1 SET Version = ?, Body = ?").arg(MemoryDatabase::quoteName(table.name())),
@@ -92,8 +90,7 @@ inline int versionOf(TDataSet &table)
     int version = -1;
     for (table.First(); !table.Eof(); table.Next()) {
         const int v = table.FieldByName(QStringLiteral("Version")).AsInteger();
-        if (version >= 0 && v != version)
-            return -1;
+        if (version >= 0 && v != version) return -1;
         version = v;
     }
     return version;

@@ -8,7 +8,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 FieldDefs noteBookFields()
 {

@@ -10,13 +10,14 @@
 using namespace tessarin;
 
 // Checks a Status and shows its message when it failed.
-#define QVERIFY_OK(expr)                                                                                             \
-    do {                                                                                                             \
-        const Status s_ = (expr);                                                                                    \
-        QVERIFY2(s_.ok(), qPrintable(s_.message()));                                                                 \
+#define QVERIFY_OK(expr)                                                                                     \
+    do {                                                                                                     \
+        const Status s_ = (expr);                                                                            \
+        QVERIFY2(s_.ok(), qPrintable(s_.message()));                                                         \
     } while (false)
 
-namespace {
+namespace
+{
 
 // Points every database of the module into a fresh folder.
 void placeIn(Tdm &m, const QString &folder)
@@ -54,13 +55,13 @@ QStringList column(TDataSet &ds, const QString &field)
 
 // The columns the windows and the synchronisation bind by name in every reference layout.
 const QStringList kCardColumns{
-    "userid",   "name",      "nickname", "sex",      "workdate",  "Birthday",  "age",       "chnchar",   "WestStar",
-    "relate",   "grpname",   "CardSelected", "photo", "LvlNo",    "HomeTel",   "Otel",      "Email",     "Mobil",
-    "company",  "memo",      "duty",     "ofax",     "dept",      "opostcode", "ostreet",   "InfoSrc",   "favor",
-    "oicq",     "province",  "city",     "street",   "postcode",  "nation",    "relation",  "hpage",     "specialty",
-    "icq",      "pager",     "hfax",     "consort",  "child",     "daytype",   "mdaytype",  "MemoDay",   "BankName",
-    "BankAcnt", "office",    "oProvince", "ocity",   "onation",   "opage",     "oBankName", "oBankAcnt", "TaxNo",
-    "DayOff"};
+    "userid",   "name",     "nickname", "sex",          "workdate",  "Birthday", "age",     "chnchar",
+    "WestStar", "relate",   "grpname",  "CardSelected", "photo",     "LvlNo",    "HomeTel", "Otel",
+    "Email",    "Mobil",    "company",  "memo",         "duty",      "ofax",     "dept",    "opostcode",
+    "ostreet",  "InfoSrc",  "favor",    "oicq",         "province",  "city",     "street",  "postcode",
+    "nation",   "relation", "hpage",    "specialty",    "icq",       "pager",    "hfax",    "consort",
+    "child",    "daytype",  "mdaytype", "MemoDay",      "BankName",  "BankAcnt", "office",  "oProvince",
+    "ocity",    "onation",  "opage",    "oBankName",    "oBankAcnt", "TaxNo",    "DayOff"};
 
 } // namespace
 
@@ -136,11 +137,11 @@ private Q_SLOTS:
         QVERIFY(t);
         QCOMPARE(t->FileName, member);
         const FieldDefs &defs = t->FieldDefinitions;
-        const auto it = std::find_if(defs.begin(), defs.end(), [&](const FieldDef &d) { return d.name == field; });
+        const auto it =
+            std::find_if(defs.begin(), defs.end(), [&](const FieldDef &d) { return d.name == field; });
         QVERIFY(it != defs.end());
         QCOMPARE(int(it->kind), kind);
-        if (it->kind == FieldKind::String)
-            QCOMPARE(it->size, size);
+        if (it->kind == FieldKind::String) QCOMPARE(it->size, size);
     }
 
     void calculatedFieldsAndOrders()
@@ -212,13 +213,12 @@ private Q_SLOTS:
         placeIn(m, folder.path());
         m.AddrBook.FieldDefinitions = {strField("name", 20)};
         m.tmpTbl.FieldDefinitions = m.AddrBook.FieldDefinitions;
-        const QList<TGnTbl *> expected{&m.tmpTbl,  &m.User,     &m.UAddrFld, &m.AddrFld, &m.AddrBook, &m.ComMail,
-                                       &m.sysdef,  &m.NoteGrp,  &m.NoteBook, &m.Task,    &m.NowTask,  &m.LinkNet,
-                                       &m.MailList};
+        const QList<TGnTbl *> expected{&m.tmpTbl,  &m.User,    &m.UAddrFld, &m.AddrFld,  &m.AddrBook,
+                                       &m.ComMail, &m.sysdef,  &m.NoteGrp,  &m.NoteBook, &m.Task,
+                                       &m.NowTask, &m.LinkNet, &m.MailList};
         for (TGnTbl *t : m.tables()) {
             connect(t, &TDataSet::structureChanged, this, [t, &closed] {
-                if (!t->Active())
-                    closed.append(t->name());
+                if (!t->Active()) closed.append(t->name());
             });
         }
         for (TGnTbl *t : std::as_const(expected))
@@ -298,8 +298,7 @@ private Q_SLOTS:
     void referenceArchive()
     {
         test::StagedFolder folder;
-        if (!QFile::exists(folder.path() + "dat/public.gdb"))
-            QSKIP("no staged reference archive");
+        if (!QFile::exists(folder.path() + "dat/public.gdb")) QSKIP("no staged reference archive");
         Tdm m;
         m.setProgramFolder(folder.path());
         const QStringList typeWords{"日期", "字符", "图片", "备注", "逻辑", "整数",
@@ -339,20 +338,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("error");
-        QTest::newRow("text too long") << "ComTel.csv" << "No,Usage,TelNo\n1,消费者权益保护投诉举报,12315\n"
+        QTest::newRow("text too long") << "ComTel.csv"
+                                       << "No,Usage,TelNo\n1,消费者权益保护投诉举报,12315\n"
                                        << "more than the 18";
-        QTest::newRow("unknown column") << "ComTel.csv" << "No,Purpose\n1,x\n" << "no field 'Purpose'";
-        QTest::newRow("not a number") << "ComTel.csv" << "No,Usage\none,x\n" << "ComTel.csv:2";
-        QTest::newRow("ids out of order") << "SubInfo.csv" << "ID,PId,subname\n2,0,收入\n" << "number the rows";
-        QTest::newRow("unknown member") << "Cities.csv" << "a\n1\n" << "not a member";
+        QTest::newRow("unknown column") << "ComTel.csv"
+                                        << "No,Purpose\n1,x\n"
+                                        << "no field 'Purpose'";
+        QTest::newRow("not a number") << "ComTel.csv"
+                                      << "No,Usage\none,x\n"
+                                      << "ComTel.csv:2";
+        QTest::newRow("ids out of order") << "SubInfo.csv"
+                                          << "ID,PId,subname\n2,0,收入\n"
+                                          << "number the rows";
+        QTest::newRow("unknown member") << "Cities.csv"
+                                        << "a\n1\n"
+                                        << "not a member";
     }
     void buildReferenceRefusesBadSources()
     {
         QFETCH(QString, file);
         QFETCH(QString, content);
         QFETCH(QString, error);
-        if (test::toolPath().isEmpty())
-            QSKIP("tessarin-tool is not known");
+        if (test::toolPath().isEmpty()) QSKIP("tessarin-tool is not known");
         QTemporaryDir dir;
         QFile f(dir.filePath(file));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -370,21 +377,22 @@ private Q_SLOTS:
         QVERIFY(tool.waitForFinished(60000));
         QCOMPARE(tool.exitCode(), 1);
         QVERIFY2(QString::fromUtf8(tool.readAllStandardError()).contains(error), qPrintable(error));
-        QVERIFY2(old.open(QIODevice::ReadOnly) && old.readAll() == "previous", "a failed build keeps the old archive");
+        QVERIFY2(old.open(QIODevice::ReadOnly) && old.readAll() == "previous",
+                 "a failed build keeps the old archive");
         QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files), QStringList{"public.gdb"});
     }
 
     void toolListsAndDumpsTheReference()
     {
         const QString archive = qEnvironmentVariable("TESSARIN_STAGE_DIR") + "/dat/public.gdb";
-        if (test::toolPath().isEmpty() || !QFile::exists(archive))
-            QSKIP("no staged reference archive");
+        if (test::toolPath().isEmpty() || !QFile::exists(archive)) QSKIP("no staged reference archive");
         QProcess list;
         list.start(test::toolPath(), {"archive", "list", archive});
         QVERIFY(list.waitForFinished(60000));
         QCOMPARE(list.exitCode(), 0);
         const QString members = QString::fromUtf8(list.readAllStandardOutput());
-        for (const char *member : {"zipcode", "Province", "ComTel", "AddrFld", "AddrFlden", "SubInfo", "SubInfoEn"})
+        for (const char *member :
+             {"zipcode", "Province", "ComTel", "AddrFld", "AddrFlden", "SubInfo", "SubInfoEn"})
             QVERIFY2(members.contains(member), member);
 
         // Every member holds exactly the rows of its reviewed source.

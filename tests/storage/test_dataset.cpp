@@ -9,7 +9,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 FieldDefs personFields()
 {
@@ -20,8 +21,7 @@ FieldDefs personFields()
 
 Status addPerson(TDataSet &ds, const QString &name, const QString &group = {}, const QVariant &age = {})
 {
-    if (Status s = ds.Append(); !s)
-        return s;
+    if (Status s = ds.Append(); !s) return s;
     ds.FieldByName(QStringLiteral("Name")).setValue(name);
     ds.FieldByName(QStringLiteral("Grp")).setValue(group);
     ds.FieldByName(QStringLiteral("Age")).setValue(age);
@@ -145,10 +145,8 @@ void TestDataSet::declaredTypes()
     const FieldDef def = fieldFromDeclaredType(QStringLiteral("F"), declared);
     QCOMPARE(int(def.kind), kind);
     QCOMPARE(def.name, QStringLiteral("F"));
-    if (def.kind == FieldKind::String)
-        QCOMPARE(def.stringSize(), size);
-    if (roundTrip)
-        QCOMPARE(declaredType(def), declared);
+    if (def.kind == FieldKind::String) QCOMPARE(def.stringSize(), size);
+    if (roundTrip) QCOMPARE(declaredType(def), declared);
 }
 
 void TestDataSet::createNeedsStoredFields()

@@ -4,9 +4,9 @@
 #include "StoreFixture.h"
 
 #include "platform/ArchiveLock.h"
-#include "support/TestSupport.h"
 #include "storage/MemberCodec.h"
 #include "storage/ZipArchive.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,27 +19,34 @@
 using namespace tessarin;
 using namespace tessarin::test;
 
-namespace {
+namespace
+{
 
 // One field of every kind, and a calculated one.
 FieldDefs everyKind()
 {
-    return {field(QStringLiteral("ID"), FieldKind::AutoInc),     strField(QStringLiteral("Name"), 10),
-            field(QStringLiteral("Count"), FieldKind::Integer),  field(QStringLiteral("Small"), FieldKind::Word),
-            field(QStringLiteral("Big"), FieldKind::Int64),      field(QStringLiteral("Done"), FieldKind::Boolean),
-            field(QStringLiteral("Day"), FieldKind::Date),       field(QStringLiteral("Moment"), FieldKind::DateTime),
-            field(QStringLiteral("Rate"), FieldKind::Float),     field(QStringLiteral("Price"), FieldKind::Money),
-            field(QStringLiteral("Note"), FieldKind::Memo),      field(QStringLiteral("Photo"), FieldKind::Picture),
-            strField(QStringLiteral("Plain")),                   calcField(QStringLiteral("Label"), FieldKind::String, 30)};
+    return {field(QStringLiteral("ID"), FieldKind::AutoInc),
+            strField(QStringLiteral("Name"), 10),
+            field(QStringLiteral("Count"), FieldKind::Integer),
+            field(QStringLiteral("Small"), FieldKind::Word),
+            field(QStringLiteral("Big"), FieldKind::Int64),
+            field(QStringLiteral("Done"), FieldKind::Boolean),
+            field(QStringLiteral("Day"), FieldKind::Date),
+            field(QStringLiteral("Moment"), FieldKind::DateTime),
+            field(QStringLiteral("Rate"), FieldKind::Float),
+            field(QStringLiteral("Price"), FieldKind::Money),
+            field(QStringLiteral("Note"), FieldKind::Memo),
+            field(QStringLiteral("Photo"), FieldKind::Picture),
+            strField(QStringLiteral("Plain")),
+            calcField(QStringLiteral("Label"), FieldKind::String, 30)};
 }
 
 bool sameDefinitions(const FieldDefs &a, const FieldDefs &b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (int i = 0; i < a.size(); ++i) {
-        if (a[i].name != b[i].name || a[i].kind != b[i].kind || a[i].calculated != b[i].calculated
-            || (a[i].kind == FieldKind::String && a[i].stringSize() != b[i].stringSize()))
+        if (a[i].name != b[i].name || a[i].kind != b[i].kind || a[i].calculated != b[i].calculated ||
+            (a[i].kind == FieldKind::String && a[i].stringSize() != b[i].stringSize()))
             return false;
     }
     return true;
@@ -120,24 +127,26 @@ private Q_SLOTS:
     {
         StoreFixture store(password());
         const auto label = [](TDataSet &t) {
-            t.FieldByName(QStringLiteral("Label")).setValue(t.FieldByName(QStringLiteral("Name")).AsString() + u'!');
+            t.FieldByName(QStringLiteral("Label"))
+                .setValue(t.FieldByName(QStringLiteral("Name")).AsString() + u'!');
         };
         auto table = store.table(QStringLiteral("Kinds"), QStringLiteral("Kinds"), everyKind());
         table->OnCalcFields = label;
         QVERIFY(table->OpenTable());
         const QByteArray photo("\x00\x01\xff\x00png", 7);
-        QVERIFY(appendRow(*table, {{QStringLiteral("Name"), QStringLiteral("张三丰")},
-                                   {QStringLiteral("Count"), -5},
-                                   {QStringLiteral("Small"), 65535},
-                                   {QStringLiteral("Big"), qint64(1) << 40},
-                                   {QStringLiteral("Done"), true},
-                                   {QStringLiteral("Day"), QDate(2005, 3, 14)},
-                                   {QStringLiteral("Moment"), QDateTime(QDate(2005, 3, 14), QTime(8, 30, 15))},
-                                   {QStringLiteral("Rate"), 3.25},
-                                   {QStringLiteral("Price"), 1234.5},
-                                   {QStringLiteral("Note"), QStringLiteral("两行\n文本, \"引号\"")},
-                                   {QStringLiteral("Photo"), photo},
-                                   {QStringLiteral("Plain"), QStringLiteral("O'Brien")}}));
+        QVERIFY(
+            appendRow(*table, {{QStringLiteral("Name"), QStringLiteral("张三丰")},
+                               {QStringLiteral("Count"), -5},
+                               {QStringLiteral("Small"), 65535},
+                               {QStringLiteral("Big"), qint64(1) << 40},
+                               {QStringLiteral("Done"), true},
+                               {QStringLiteral("Day"), QDate(2005, 3, 14)},
+                               {QStringLiteral("Moment"), QDateTime(QDate(2005, 3, 14), QTime(8, 30, 15))},
+                               {QStringLiteral("Rate"), 3.25},
+                               {QStringLiteral("Price"), 1234.5},
+                               {QStringLiteral("Note"), QStringLiteral("两行\n文本, \"引号\"")},
+                               {QStringLiteral("Photo"), photo},
+                               {QStringLiteral("Plain"), QStringLiteral("O'Brien")}}));
         QVERIFY(appendRow(*table, {}));
         QVERIFY(appendRow(*table, {{QStringLiteral("Name"), QStringLiteral("last")}}));
         table->Last();
@@ -171,16 +180,18 @@ private Q_SLOTS:
     void storedDefinitionsReplaceDeclaredOnes()
     {
         StoreFixture store(password());
-        auto writer = store.table(QStringLiteral("Fld"), QStringLiteral("Fld"),
-                                  {strField(QStringLiteral("A"), 40), field(QStringLiteral("B"), FieldKind::Date)});
+        auto writer =
+            store.table(QStringLiteral("Fld"), QStringLiteral("Fld"),
+                        {strField(QStringLiteral("A"), 40), field(QStringLiteral("B"), FieldKind::Date)});
         QVERIFY(writer->OpenTable());
         QVERIFY(appendRow(*writer, {{QStringLiteral("A"), QStringLiteral("kept")}}));
         QVERIFY(writer->CloseTable());
 
-        auto reader = store.table(QStringLiteral("Fld"), QStringLiteral("Fld"), {strField(QStringLiteral("A"), 10)});
+        auto reader =
+            store.table(QStringLiteral("Fld"), QStringLiteral("Fld"), {strField(QStringLiteral("A"), 10)});
         QVERIFY(reader->OpenTable());
-        QVERIFY(sameDefinitions(reader->Fields(),
-                                {strField(QStringLiteral("A"), 40), field(QStringLiteral("B"), FieldKind::Date)}));
+        QVERIFY(sameDefinitions(reader->Fields(), {strField(QStringLiteral("A"), 40),
+                                                   field(QStringLiteral("B"), FieldKind::Date)}));
         QCOMPARE(reader->FieldByName(QStringLiteral("A")).AsString(), QStringLiteral("kept"));
     }
 
@@ -224,8 +235,7 @@ private Q_SLOTS:
         QVERIFY(t->OpenTable());
         QVERIFY(appendRow(*t, {{QStringLiteral("Key"), QStringLiteral("old")}}));
         QVERIFY(t->Edit());
-        if (change)
-            QVERIFY(t->FieldByName(QStringLiteral("Key")).setValue(QStringLiteral("new")));
+        if (change) QVERIFY(t->FieldByName(QStringLiteral("Key")).setValue(QStringLiteral("new")));
         QVERIFY(t->SaveTable());
         QCOMPARE(t->State(), DataSetState::Browse);
 
@@ -316,7 +326,8 @@ private Q_SLOTS:
     void emptyMemberLoadsAsEmptyTable()
     {
         StoreFixture store(password());
-        QVERIFY(ZipArchive::writeMember(store.db.archivePath(), QStringLiteral("T"), QByteArray(), password()));
+        QVERIFY(
+            ZipArchive::writeMember(store.db.archivePath(), QStringLiteral("T"), QByteArray(), password()));
         auto t = store.table(QStringLiteral("T"), QStringLiteral("T"), simpleFields());
         QVERIFY(t->OpenTable());
         QVERIFY(!t->loadFailed());
@@ -366,8 +377,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("text") << QByteArray("Key,Value\nx,1\n");
         QTest::newRow("an SQLite header and nothing else") << QByteArray("SQLite format 3\0", 16);
-        QByteArray damaged = sqliteImage({"CREATE TABLE T (Key VARCHAR(20), Value INTEGER)",
-                                          "INSERT INTO T VALUES ('lost', 1)"});
+        QByteArray damaged = sqliteImage(
+            {"CREATE TABLE T (Key VARCHAR(20), Value INTEGER)", "INSERT INTO T VALUES ('lost', 1)"});
         damaged.replace(100, 300, QByteArray(300, '\xee'));
         QTest::newRow("damaged image") << damaged;
         QTest::newRow("image without tables") << sqliteImage({"CREATE TABLE T (a)", "DROP TABLE T"});
@@ -400,13 +411,13 @@ private Q_SLOTS:
         StoreFixture store(password());
         auto t = store.table(QStringLiteral("Task"), QStringLiteral("Task"), everyKind());
         QVERIFY(t->OpenTable());
-        QVERIFY(appendRow(*t, {{QStringLiteral("Name"), QStringLiteral("会议")}, {QStringLiteral("Count"), 7}}));
+        QVERIFY(
+            appendRow(*t, {{QStringLiteral("Name"), QStringLiteral("会议")}, {QStringLiteral("Count"), 7}}));
         QVERIFY(t->SaveTable());
 
         QProcess unzip;
         QStringList args{QStringLiteral("-p")};
-        if (!password().isEmpty())
-            args << QStringLiteral("-P") << password();
+        if (!password().isEmpty()) args << QStringLiteral("-P") << password();
         unzip.start(QStringLiteral("unzip"), args << store.db.archivePath() << QStringLiteral("Task"));
         QVERIFY(unzip.waitForFinished());
         QCOMPARE(unzip.exitCode(), 0);
@@ -417,8 +428,7 @@ private Q_SLOTS:
         QVERIFY(MemberCodec::decode(image, decoded));
         QCOMPARE(decoded.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("会议"));
 
-        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
-            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty()) return;
         const QString file = store.dir.filePath(QStringLiteral("Task.sqlite"));
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -434,19 +444,20 @@ private Q_SLOTS:
     // it takes the password from the program folder's keys.ini, and never prints it.
     void toolListsDumpsAndChecks()
     {
-        if (toolPath().isEmpty())
-            QSKIP("TESSARIN_TOOL is not set");
+        if (toolPath().isEmpty()) QSKIP("TESSARIN_TOOL is not set");
         StoreFixture store(password());
         {
             QFile keys(store.dir.filePath(QStringLiteral("keys.ini")));
             QVERIFY(keys.open(QIODevice::WriteOnly));
             keys.write("[General]\nConfigPassword=" + password().toUtf8() + "\n");
         }
-        auto t = store.table(QStringLiteral("T"), QStringLiteral("T"),
-                             {field(QStringLiteral("ID"), FieldKind::AutoInc), strField(QStringLiteral("Name"), 10),
-                              field(QStringLiteral("Done"), FieldKind::Boolean), field(QStringLiteral("Day"), FieldKind::Date),
-                              field(QStringLiteral("Moment"), FieldKind::DateTime),
-                              field(QStringLiteral("Rate"), FieldKind::Money), field(QStringLiteral("Note"), FieldKind::Memo)});
+        auto t = store.table(
+            QStringLiteral("T"), QStringLiteral("T"),
+            {field(QStringLiteral("ID"), FieldKind::AutoInc), strField(QStringLiteral("Name"), 10),
+             field(QStringLiteral("Done"), FieldKind::Boolean), field(QStringLiteral("Day"), FieldKind::Date),
+             field(QStringLiteral("Moment"), FieldKind::DateTime),
+             field(QStringLiteral("Rate"), FieldKind::Money),
+             field(QStringLiteral("Note"), FieldKind::Memo)});
         QVERIFY(t->OpenTable());
         QVERIFY(appendRow(*t, {{QStringLiteral("Name"), QStringLiteral("张三")},
                                {QStringLiteral("Done"), true},
@@ -463,19 +474,20 @@ private Q_SLOTS:
                                                                           << store.dir.path());
             tool.waitForFinished();
             *out = tool.readAllStandardOutput() + tool.readAllStandardError();
-            if (!password().isEmpty() && out->contains(password().toUtf8()))
-                return -1;
+            if (!password().isEmpty() && out->contains(password().toUtf8())) return -1;
             return tool.exitCode();
         };
         QByteArray out;
         QCOMPARE(run({QStringLiteral("dump"), store.db.archivePath(), QStringLiteral("t")}, &out), 0);
-        QCOMPARE(QString::fromUtf8(out), QStringLiteral("ID,Name,Done,Day,Moment,Rate,Note\n"
-                                                        "1,张三,true,2005-3-14,2005-3-4 8:30:05,0.1,\"两行\n文本, \"\"引号\"\"\"\n"
-                                                        "2,,false,,,,\n"));
+        QCOMPARE(QString::fromUtf8(out),
+                 QStringLiteral("ID,Name,Done,Day,Moment,Rate,Note\n"
+                                "1,张三,true,2005-3-14,2005-3-4 8:30:05,0.1,\"两行\n文本, \"\"引号\"\"\"\n"
+                                "2,,false,,,,\n"));
         QCOMPARE(run({QStringLiteral("check"), store.db.archivePath()}, &out), 0);
         QCOMPARE(out, QByteArray("T\t2 rows\n"));
 
-        QVERIFY(ZipArchive::writeMember(store.db.archivePath(), QStringLiteral("Broken"), "not a table", password()));
+        QVERIFY(ZipArchive::writeMember(store.db.archivePath(), QStringLiteral("Broken"), "not a table",
+                                        password()));
         QCOMPARE(run({QStringLiteral("list"), store.db.archivePath()}, &out), 0);
         QCOMPARE(out, QByteArray("T\nBroken\n"));
         QCOMPARE(run({QStringLiteral("check"), store.db.archivePath()}, &out), 1);

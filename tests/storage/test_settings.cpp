@@ -18,7 +18,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 // A configuration archive's sysdef table and SysQry query, installed as the store.
 struct Store {

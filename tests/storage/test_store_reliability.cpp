@@ -25,7 +25,8 @@
 using namespace tessarin;
 using namespace tessarin::test;
 
-namespace {
+namespace
+{
 
 constexpr int kLoopRows = 1500;
 constexpr int kMemberRows = 200;
@@ -39,8 +40,7 @@ QByteArray readFile(const QString &path)
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
 }
 
 void say(const QString &line)
@@ -56,12 +56,10 @@ int saveLoop(const QString &folder, const QString &password)
     StoreFixture store(password, folder);
     auto a = store.table(QStringLiteral("A"), QStringLiteral("A"), versionedFields());
     auto b = store.table(QStringLiteral("B"), QStringLiteral("B"), versionedFields());
-    if (!a->OpenTable() || !b->OpenTable())
-        return 1;
+    if (!a->OpenTable() || !b->OpenTable()) return 1;
     for (int version = std::max(versionOf(*a), versionOf(*b)) + 1;; ++version) {
         for (TGnTbl *t : {a.get(), b.get()}) {
-            if (!writeVersion(*t, kLoopRows, version) || !t->SaveTable())
-                return 1;
+            if (!writeVersion(*t, kLoopRows, version) || !t->SaveTable()) return 1;
             say(QStringLiteral("%1 %2").arg(t->name()).arg(version));
         }
     }
@@ -72,13 +70,11 @@ int saveMember(const QString &folder, const QString &password, const QString &na
 {
     StoreFixture store(password, folder);
     auto t = store.table(name, name, versionedFields());
-    if (!t->OpenTable())
-        return 1;
+    if (!t->OpenTable()) return 1;
     while (QDateTime::currentMSecsSinceEpoch() < startMs)
         QThread::msleep(1);
     for (int version = 1; version <= count; ++version) {
-        if (!writeVersion(*t, kMemberRows, version))
-            return 1;
+        if (!writeVersion(*t, kMemberRows, version)) return 1;
         if (const Status s = t->SaveTable(); !s) {
             say(s.message());
             return 1;
@@ -108,14 +104,16 @@ public:
     }
     ~Tmpfs()
     {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {m_folder});
+        if (m_mounted) QProcess::execute(QStringLiteral("umount"), {m_folder});
     }
     bool mounted() const { return m_mounted; }
     bool makeReadOnly() { return run({QStringLiteral("-o"), QStringLiteral("remount,ro"), m_folder}); }
 
 private:
-    static bool run(const QStringList &args) { return geteuid() == 0 && QProcess::execute(QStringLiteral("mount"), args) == 0; }
+    static bool run(const QStringList &args)
+    {
+        return geteuid() == 0 && QProcess::execute(QStringLiteral("mount"), args) == 0;
+    }
     QString m_folder;
     bool m_mounted = false;
 };
@@ -142,8 +140,7 @@ private:
             qWarning() << s.message();
             return -1;
         }
-        if (t->RecordCount() == 0)
-            return 0; // not saved yet
+        if (t->RecordCount() == 0) return 0; // not saved yet
         return t->RecordCount() == rows ? versionOf(*t) : -1;
     }
 
@@ -198,9 +195,9 @@ private Q_SLOTS:
                                                : QList<int>{stored[member], start};
                 StoreFixture reader(password(), store.dir.path());
                 const int version = storedVersion(reader, member, kLoopRows);
-                QVERIFY2(allowed.contains(version), qPrintable(QStringLiteral("round %1, member %2: version %3")
-                                                                   .arg(QString::number(round), member,
-                                                                        QString::number(version))));
+                QVERIFY2(allowed.contains(version),
+                         qPrintable(QStringLiteral("round %1, member %2: version %3")
+                                        .arg(QString::number(round), member, QString::number(version))));
                 stored[member] = version;
             }
         }
@@ -212,10 +209,11 @@ private Q_SLOTS:
         constexpr int kSaves = 15;
         const qint64 start = QDateTime::currentMSecsSinceEpoch() + 1500;
         QProcess one, two;
-        for (const auto &[child, name] : {qMakePair(&one, QStringLiteral("One")), qMakePair(&two, QStringLiteral("Two"))})
+        for (const auto &[child, name] :
+             {qMakePair(&one, QStringLiteral("One")), qMakePair(&two, QStringLiteral("Two"))})
             child->start(QCoreApplication::applicationFilePath(),
-                         {QStringLiteral("--save-member"), store.dir.path(), password(), name, QString::number(start),
-                          QString::number(kSaves)});
+                         {QStringLiteral("--save-member"), store.dir.path(), password(), name,
+                          QString::number(start), QString::number(kSaves)});
         for (QProcess *child : {&one, &two}) {
             QVERIFY(child->waitForFinished(60000));
             QVERIFY2(child->exitCode() == 0, child->readAllStandardOutput().constData());
@@ -263,16 +261,17 @@ private Q_SLOTS:
             QVERIFY(ZipArchive::writeMember(archive, QStringLiteral("Task"), "Key,Value\n", password()));
         else
             QVERIFY(ZipArchive::writeMember(archive, QStringLiteral("Task"),
-                                            member.left(1024) + QByteArray(member.size() - 1024, '\x7f'), password()));
+                                            member.left(1024) + QByteArray(member.size() - 1024, '\x7f'),
+                                            password()));
         const QByteArray before = readFile(archive);
 
         auto task = store.table(QStringLiteral("Task"), QStringLiteral("Task"), versionedFields());
         const Status load = task->OpenTable();
         QVERIFY(!load);
-        QVERIFY2(load.message().contains(QStringLiteral("%1 attempts").arg(TGnTbl::maxAttempts)), qPrintable(load.message()));
+        QVERIFY2(load.message().contains(QStringLiteral("%1 attempts").arg(TGnTbl::maxAttempts)),
+                 qPrintable(load.message()));
         for (const QString &secret : {password(), store.db.password}) {
-            if (!secret.isEmpty())
-                QVERIFY(!load.message().contains(secret));
+            if (!secret.isEmpty()) QVERIFY(!load.message().contains(secret));
         }
         QVERIFY(task->loadFailed());
         QCOMPARE(ArchiveLock::depth(), 0);
@@ -328,8 +327,7 @@ private Q_SLOTS:
         const QString folder = store.dir.filePath(QStringLiteral("small"));
         QVERIFY(QDir().mkpath(folder));
         Tmpfs tmpfs(folder, QStringLiteral("64k"));
-        if (!tmpfs.mounted())
-            QSKIP("a small disk needs root and mount");
+        if (!tmpfs.mounted()) QSKIP("a small disk needs root and mount");
         StoreFixture inFolder(password(), folder);
         auto task = inFolder.table(QStringLiteral("Task"), QStringLiteral("Task"), versionedFields());
         QVERIFY(task->OpenTable());
@@ -363,7 +361,8 @@ private Q_SLOTS:
         QVERIFY(t->OpenTable());
         QVERIFY(writeVersion(*t, 5, 1));
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-lock"), QStringLiteral("700")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--hold-lock"), QStringLiteral("700")});
         QVERIFY(child.waitForReadyRead(10000));
         QCOMPARE(child.readLine().trimmed(), QByteArray("held"));
 
@@ -385,12 +384,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("--save-loop"))
-        return saveLoop(args[2], args[3]);
+    if (args.size() == 4 && args[1] == QLatin1String("--save-loop")) return saveLoop(args[2], args[3]);
     if (args.size() == 7 && args[1] == QLatin1String("--save-member"))
         return saveMember(args[2], args[3], args[4], args[5].toLongLong(), args[6].toInt());
-    if (args.size() == 3 && args[1] == QLatin1String("--hold-lock"))
-        return holdLock(args[2].toInt());
+    if (args.size() == 3 && args[1] == QLatin1String("--hold-lock")) return holdLock(args[2].toInt());
     TestStoreReliability t;
     return QTest::qExec(&t, argc, argv);
 }

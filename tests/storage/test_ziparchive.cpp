@@ -12,7 +12,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 QByteArray readFile(const QString &path)
 {
@@ -74,8 +75,7 @@ private Q_SLOTS:
     void absentArchiveAndMemberReadEmpty()
     {
         QFETCH(bool, zeroBytes);
-        if (zeroBytes)
-            writeFile(archive(), QByteArray());
+        if (zeroBytes) writeFile(archive(), QByteArray());
         QByteArray bytes = "x";
         QVERIFY(ZipArchive::readMember(archive(), QStringLiteral("Task"), password(), &bytes));
         QVERIFY(bytes.isEmpty());
@@ -91,7 +91,8 @@ private Q_SLOTS:
 
     void replacesOneMemberAndKeepsTheOthers()
     {
-        const QByteArray a = sampleBytes(50000, 'a'), b = sampleBytes(3000, 'b'), a2 = sampleBytes(70000, 'A');
+        const QByteArray a = sampleBytes(50000, 'a'), b = sampleBytes(3000, 'b'),
+                         a2 = sampleBytes(70000, 'A');
         QVERIFY(ZipArchive::writeMember(archive(), QStringLiteral("Task"), a, password()));
         QVERIFY(ZipArchive::writeMember(archive(), QStringLiteral("User"), b, password()));
         // "task" is the member "Task": replaced in place, not added beside it.
@@ -101,7 +102,8 @@ private Q_SLOTS:
         QStringList names;
         QVERIFY(ZipArchive::listMembers(archive(), &names));
         // The replaced member keeps the name the archive gave it.
-        QCOMPARE(names, (QStringList{QStringLiteral("User"), QStringLiteral("Task"), QStringLiteral("Empty")}));
+        QCOMPARE(names,
+                 (QStringList{QStringLiteral("User"), QStringLiteral("Task"), QStringLiteral("Empty")}));
         QByteArray bytes;
         QVERIFY(ZipArchive::readMember(archive(), QStringLiteral("TASK"), password(), &bytes));
         QCOMPARE(bytes, a2);
@@ -142,8 +144,7 @@ private Q_SLOTS:
 
     void wrongPasswordIsAnError()
     {
-        if (password().isEmpty())
-            QSKIP("an archive without a password reads with any password");
+        if (password().isEmpty()) QSKIP("an archive without a password reads with any password");
         const QByteArray content = sampleBytes(20000, 'w');
         QVERIFY(ZipArchive::writeMember(archive(), QStringLiteral("Task"), content, password()));
         // Traditional encryption checks only one byte of the password; trying many wrong ones
@@ -161,8 +162,8 @@ private Q_SLOTS:
 
     void damagedArchiveIsRefusedAndKept_data()
     {
-        QTest::addColumn<int>("cut");      // keep this many bytes (-1: all)
-        QTest::addColumn<int>("flipAt");   // overwrite bytes here (-1: none)
+        QTest::addColumn<int>("cut");    // keep this many bytes (-1: all)
+        QTest::addColumn<int>("flipAt"); // overwrite bytes here (-1: none)
         QTest::newRow("truncated in the directory") << -20 << -1;
         QTest::newRow("truncated to half") << -2 << -1;
         QTest::newRow("not a zip file") << 0 << -1;
@@ -182,8 +183,7 @@ private Q_SLOTS:
             damaged.chop(-cut);
         else if (cut == 0)
             damaged = QByteArray("this is not an archive at all\n").repeated(40);
-        if (flipAt >= 0)
-            damaged.replace(flipAt, 64, QByteArray(64, '\x5a'));
+        if (flipAt >= 0) damaged.replace(flipAt, 64, QByteArray(64, '\x5a'));
         writeFile(archive(), damaged);
 
         QByteArray bytes;
@@ -208,18 +208,18 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
             QSKIP("unzip is not installed");
         const QByteArray a = sampleBytes(30000, 'u'), b = "short";
-        QVERIFY(ZipArchive::writeMembers(archive(), {{QStringLiteral("Task"), a}, {QStringLiteral("sysdef"), b}},
-                                         password()));
+        QVERIFY(ZipArchive::writeMembers(
+            archive(), {{QStringLiteral("Task"), a}, {QStringLiteral("sysdef"), b}}, password()));
         QProcess list;
         list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive()});
         QVERIFY(list.waitForFinished());
         QCOMPARE(list.exitCode(), 0);
         QCOMPARE(list.readAllStandardOutput(), QByteArray("Task\nsysdef\n"));
-        for (const auto &[name, content] : {qMakePair(QStringLiteral("Task"), a), qMakePair(QStringLiteral("sysdef"), b)}) {
+        for (const auto &[name, content] :
+             {qMakePair(QStringLiteral("Task"), a), qMakePair(QStringLiteral("sysdef"), b)}) {
             QProcess extract;
             QStringList args{QStringLiteral("-p")};
-            if (!password().isEmpty())
-                args << QStringLiteral("-P") << password();
+            if (!password().isEmpty()) args << QStringLiteral("-P") << password();
             extract.start(QStringLiteral("unzip"), args << archive() << name);
             QVERIFY(extract.waitForFinished());
             QCOMPARE(extract.exitCode(), 0);
@@ -231,15 +231,13 @@ private Q_SLOTS:
     // member keeps Info-ZIP's member as it was.
     void storeReadsWhatZipWrites()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
-            QSKIP("zip is not installed");
+        if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty()) QSKIP("zip is not installed");
         const QByteArray content = sampleBytes(25000, 'z');
         writeFile(m_dir.filePath(QStringLiteral("Notes")), content);
         QProcess zip;
         zip.setWorkingDirectory(m_dir.path());
         QStringList args{QStringLiteral("-q"), QStringLiteral("-1")};
-        if (!password().isEmpty())
-            args << QStringLiteral("-P") << password();
+        if (!password().isEmpty()) args << QStringLiteral("-P") << password();
         zip.start(QStringLiteral("zip"), args << archive() << QStringLiteral("Notes"));
         QVERIFY(zip.waitForFinished());
         QCOMPARE(zip.exitCode(), 0);

@@ -4,13 +4,13 @@
 
 #include <QDir>
 
-namespace tessarin::test {
+namespace tessarin::test
+{
 
 StagedFolder::StagedFolder(bool withShippedData)
 {
     const QString stage = qEnvironmentVariable("TESSARIN_STAGE_DIR");
-    if (withShippedData && !stage.isEmpty() && QDir(stage).exists())
-        seedFolder(stage, m_dir.path());
+    if (withShippedData && !stage.isEmpty() && QDir(stage).exists()) seedFolder(stage, m_dir.path());
     setAppPath(m_dir.path());
 }
 

@@ -4,7 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-namespace tessarin::test {
+namespace tessarin::test
+{
 
 // A fresh program folder in a temporary directory, staged with the shipped data of the
 // build's program folder (language files, dat/public.gdb, res/ ...), and made the

@@ -8,7 +8,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 void writeFile(const QString &path, qint64 size, char fill = 'x')
 {
@@ -83,8 +84,7 @@ private Q_SLOTS:
 
         QCOMPARE(readFile(data + "Day3/TomNote1.gdb"), QByteArray(today, 'n'));
         QCOMPARE(QFile::exists(data + "Day3/TomNote1.gdb.1"), guard);
-        if (guard)
-            QCOMPARE(readFile(data + "Day3/TomNote1.gdb.1"), QByteArray(800000, 'o'));
+        if (guard) QCOMPARE(readFile(data + "Day3/TomNote1.gdb.1"), QByteArray(800000, 'o'));
     }
 
     void guardArithmeticIsUnsigned32_data()

@@ -24,7 +24,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 void writeGbk(const QString &path, const QString &text)
 {
@@ -75,10 +76,14 @@ private Q_SLOTS:
         const QString language = m_folder->path() + QStringLiteral("language/");
         QVERIFY(QDir().mkpath(language));
         QVERIFY(QDir().mkpath(m_folder->path() + QStringLiteral("dat")));
-        writeGbk(language + QStringLiteral("English.ini"),
-                 QStringLiteral("[Misc]\nSoftName=Tessarin\n[MainForm]\nC=Main\n[AboutBox]\nC=About\nLabel1.C=Welcome\n"));
-        writeGbk(language + QStringLiteral("中文(中国).ini"),
-                 QStringLiteral("[Misc]\nSoftName=黛岚个人助理\n[MainForm]\nC=主窗口\n[AboutBox]\nC=关于\nLabel1.C=欢迎\n"));
+        writeGbk(
+            language + QStringLiteral("English.ini"),
+            QStringLiteral(
+                "[Misc]\nSoftName=Tessarin\n[MainForm]\nC=Main\n[AboutBox]\nC=About\nLabel1.C=Welcome\n"));
+        writeGbk(
+            language + QStringLiteral("中文(中国).ini"),
+            QStringLiteral(
+                "[Misc]\nSoftName=黛岚个人助理\n[MainForm]\nC=主窗口\n[AboutBox]\nC=关于\nLabel1.C=欢迎\n"));
 
         m_dm = std::make_unique<Tdm>();
         m_dm->setProgramFolder(m_folder->path());
@@ -151,7 +156,8 @@ private Q_SLOTS:
     {
         Tdm &d = *m_dm;
         writeReference(d, true, {QStringLiteral("姓名"), QStringLiteral("关系")});
-        writeReference(d, false, {QStringLiteral("Name"), QStringLiteral("Relation"), QStringLiteral("Mobile")});
+        writeReference(d, false,
+                       {QStringLiteral("Name"), QStringLiteral("Relation"), QStringLiteral("Mobile")});
         d.UserDB.DatabaseFile = m_folder->path() + QStringLiteral("dat/Tom");
         d.UserDB.password = QStringLiteral("user-test");
         session().CurUserName = QStringLiteral("Tom");
@@ -187,14 +193,18 @@ private Q_SLOTS:
         d.UserDB.DatabaseFile = m_folder->path() + QStringLiteral("dat/Tom");
         d.UserDB.password = QStringLiteral("user-test");
         const QByteArray damaged("not a table");
-        QVERIFY(ZipArchive::writeMember(d.UserDB.archivePath(), QStringLiteral("UAddrFlden"), damaged, d.UserDB.password).ok());
+        QVERIFY(ZipArchive::writeMember(d.UserDB.archivePath(), QStringLiteral("UAddrFlden"), damaged,
+                                        d.UserDB.password)
+                    .ok());
         session().CurUserName = QStringLiteral("Tom");
 
         ApplyLanguageChoice(QStringLiteral("English"));
         QCOMPARE(m_messages.size(), 1);
         d.UAddrFld.CloseTable();
         QByteArray stored;
-        QVERIFY(ZipArchive::readMember(d.UserDB.archivePath(), QStringLiteral("UAddrFlden"), d.UserDB.password, &stored).ok());
+        QVERIFY(ZipArchive::readMember(d.UserDB.archivePath(), QStringLiteral("UAddrFlden"),
+                                       d.UserDB.password, &stored)
+                    .ok());
         QCOMPARE(stored, damaged);
     }
 };

@@ -20,9 +20,11 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
-const QStringList kTips = {QStringLiteral("第一条提示"), QStringLiteral("第二条提示"), QStringLiteral("第三条提示")};
+const QStringList kTips = {QStringLiteral("第一条提示"), QStringLiteral("第二条提示"),
+                           QStringLiteral("第三条提示")};
 
 void writeGbk(const QString &path, const QString &text)
 {
@@ -50,8 +52,7 @@ void runTipCommand(const std::function<void(QDialog *)> &answer)
         QVERIFY(form);
         answer(form);
         answered = true;
-        if (form->isVisible())
-            form->reject();
+        if (form->isVisible()) form->reject();
     });
     ShowTipOfDay();
     QVERIFY(answered);
@@ -77,7 +78,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(languageFolder()));
         writeGbk(languageFolder() + QStringLiteral("中文(中国).ini"),
                  QStringLiteral("[TipOfDayFrm]\nC=每日提示\nNoTips=没有提示。\n"));
-        writeGbk(languageFolder() + QStringLiteral("中文(中国).tip"), kTips.join(QStringLiteral("\r\n\r\n")) + QStringLiteral("\r\n"));
+        writeGbk(languageFolder() + QStringLiteral("中文(中国).tip"),
+                 kTips.join(QStringLiteral("\r\n\r\n")) + QStringLiteral("\r\n"));
         session().LangName = QStringLiteral("中文(中国)");
 
         m_dm = std::make_unique<Tdm>();
@@ -170,7 +172,8 @@ private Q_SLOTS:
     // A system language without a file of its own reads English.ini, and so English.tip.
     void tipsFollowTheLanguageFileInUse()
     {
-        writeGbk(languageFolder() + QStringLiteral("English.ini"), QStringLiteral("[Misc]\nSoftName=Tessarin\n"));
+        writeGbk(languageFolder() + QStringLiteral("English.ini"),
+                 QStringLiteral("[Misc]\nSoftName=Tessarin\n"));
         session().LangName = QStringLiteral("English (United States)");
         CloseLangFile();
         QCOMPARE(TipFilePath(), languageFolder() + QStringLiteral("English.tip"));

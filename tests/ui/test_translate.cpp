@@ -35,7 +35,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 const char *const kLanguage = R"([DemoFrm]
 C=Demo window
@@ -70,12 +71,12 @@ Label1.C=Inner label
 SoftName=Demo Soft
 )";
 
-template <typename T, typename Parent>
-T *make(Parent *parent, const char *name, const QString &text = {})
+template <typename T, typename Parent> T *make(Parent *parent, const char *name, const QString &text = {})
 {
     T *object = new T(parent);
     object->setObjectName(QString::fromLatin1(name));
-    if constexpr (std::is_base_of_v<QAbstractButton, T> || std::is_base_of_v<QLabel, T> || std::is_base_of_v<QAction, T>)
+    if constexpr (std::is_base_of_v<QAbstractButton, T> || std::is_base_of_v<QLabel, T> ||
+                  std::is_base_of_v<QAction, T>)
         object->setText(text);
     return object;
 }
@@ -114,7 +115,8 @@ struct DemoForm {
         for (const char *page : {"TabSheet1", "TabSheet2"}) {
             auto *sheet = new QWidget;
             sheet->setObjectName(QString::fromLatin1(page));
-            tabs->addTab(sheet, page == QByteArray("TabSheet1") ? QStringLiteral("page one") : QStringLiteral("page two"));
+            tabs->addTab(sheet, page == QByteArray("TabSheet1") ? QStringLiteral("page one")
+                                                                : QStringLiteral("page two"));
         }
         make<QGroupBox>(&form, "Group1")->setTitle(QStringLiteral("group"));
 
@@ -125,9 +127,11 @@ struct DemoForm {
         auto *radios = make<QButtonGroup>(&form, "Radio1");
         radios->addButton(new QRadioButton(QStringLiteral("r0"), &form));
         radios->addButton(new QRadioButton(QStringLiteral("r1"), &form));
-        make<QListWidget>(&form, "List1")->addItems({QStringLiteral("l0"), QStringLiteral("l1"), QStringLiteral("l2")});
+        make<QListWidget>(&form, "List1")
+            ->addItems({QStringLiteral("l0"), QStringLiteral("l1"), QStringLiteral("l2")});
 
-        tasks.FieldDefinitions = {strField(QStringLiteral("TaskDesc"), 100), strField(QStringLiteral("Status"), 20)};
+        tasks.FieldDefinitions = {strField(QStringLiteral("TaskDesc"), 100),
+                                  strField(QStringLiteral("Status"), 20)};
         QVERIFY(tasks.CreateDataSet().ok());
         model = std::make_unique<TableModel>(&tasks);
         make<QTableView>(&form, "Grid1")->setModel(model.get());
@@ -136,8 +140,10 @@ struct DemoForm {
         make<QLabel>(inner, "Label1", QStringLiteral("inner design"));
     }
 
-    template <typename T>
-    T *find(const char *name) const { return form.findChild<T *>(QString::fromLatin1(name)); }
+    template <typename T> T *find(const char *name) const
+    {
+        return form.findChild<T *>(QString::fromLatin1(name));
+    }
 };
 
 void writeLanguage(const QString &folder, const QString &name, const QString &content)
@@ -211,12 +217,14 @@ private Q_SLOTS:
 
         QCOMPARE(demo.find<QLabel>("Label9")->text(), QStringLiteral("design nine"));
         QCOMPARE(demo.find<QLabel>("outLabel")->text(), QStringLiteral("design out"));
-        QCOMPARE(demo.find<QPlainTextEdit>("Memo1")->toPlainText(), QStringLiteral("memo zero\nline one\nmemo two"));
+        QCOMPARE(demo.find<QPlainTextEdit>("Memo1")->toPlainText(),
+                 QStringLiteral("memo zero\nline one\nmemo two"));
         QCOMPARE(demo.find<QTabWidget>("Tabs")->tabText(0), QStringLiteral("page one"));
         QCOMPARE(demo.find<QComboBox>("Combo1")->itemText(0), QStringLiteral("c0"));
         QCOMPARE(demo.model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Status"));
         auto *inner = demo.form.findChild<QDialog *>(QStringLiteral("InnerFrm"));
-        QCOMPARE(inner->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("inner design"));
+        QCOMPARE(inner->findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+                 QStringLiteral("inner design"));
         QCOMPARE(GetLangStr(QStringLiteral("NoSuchKey")), QString());
 
         TranslateForms({inner});

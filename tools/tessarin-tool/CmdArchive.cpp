@@ -25,7 +25,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 struct Options {
     QString action;
@@ -39,8 +40,7 @@ bool parse(QStringList args, Options *options)
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
         if (arg == QLatin1String("--password") || arg == QLatin1String("--home")) {
-            if (args.isEmpty())
-                return false;
+            if (args.isEmpty()) return false;
             if (arg == QLatin1String("--password"))
                 options->password = args.takeFirst();
             else
@@ -65,8 +65,7 @@ QString csvField(const QString &text)
 
 QString csvValue(const TField &field)
 {
-    if (field.IsNull())
-        return QString();
+    if (field.IsNull()) return QString();
     switch (field.def().kind) {
     case FieldKind::Boolean:
         return field.AsBoolean() ? QStringLiteral("true") : QStringLiteral("false");
@@ -96,8 +95,7 @@ QString csvValue(const TField &field)
 Status loadMember(const QString &archive, const QString &member, const QString &password, TDataSet &table)
 {
     QByteArray bytes;
-    if (Status s = ZipArchive::readMember(archive, member, password, &bytes); !s)
-        return s;
+    if (Status s = ZipArchive::readMember(archive, member, password, &bytes); !s) return s;
     return bytes.isEmpty() ? Status() : MemberCodec::decode(bytes, table);
 }
 
@@ -106,16 +104,14 @@ bool readDirectory(const QString &archive, QStringList *names)
 {
     Status s = QFileInfo::exists(archive) ? ZipArchive::listMembers(archive, names)
                                           : Status::error(QStringLiteral("%1: no such archive").arg(archive));
-    if (!s)
-        toolErr(s.message() + u'\n');
+    if (!s) toolErr(s.message() + u'\n');
     return s.ok();
 }
 
 int list(const QString &archive)
 {
     QStringList names;
-    if (!readDirectory(archive, &names))
-        return 1;
+    if (!readDirectory(archive, &names)) return 1;
     for (const QString &name : std::as_const(names))
         toolOut(name + u'\n');
     return 0;
@@ -124,8 +120,7 @@ int list(const QString &archive)
 int dump(const QString &archive, const QString &member, const QString &password)
 {
     QStringList names;
-    if (!readDirectory(archive, &names))
-        return 1;
+    if (!readDirectory(archive, &names)) return 1;
     if (!names.contains(member, Qt::CaseInsensitive)) {
         toolErr(QStringLiteral("%1 has no member %2\n").arg(archive, member));
         return 1;
@@ -136,8 +131,7 @@ int dump(const QString &archive, const QString &member, const QString &password)
         toolErr(s.message() + u'\n');
         return 1;
     }
-    if (!table.Active())
-        return 0; // an empty member holds no table
+    if (!table.Active()) return 0; // an empty member holds no table
     QList<int> stored;
     QStringList header;
     for (int i = 0; i < table.Fields().size(); ++i) {
@@ -159,8 +153,7 @@ int dump(const QString &archive, const QString &member, const QString &password)
 int check(const QString &archive, const QString &password)
 {
     QStringList names;
-    if (!readDirectory(archive, &names))
-        return 1;
+    if (!readDirectory(archive, &names)) return 1;
     bool allGood = true;
     for (const QString &name : std::as_const(names)) {
         MemoryDatabase mdb;
@@ -185,8 +178,9 @@ static ToolCommand cmd(
         Options options;
         const bool parsed = parse(args, &options);
         const qsizetype wanted = options.action == QLatin1String("dump") ? 2 : 1;
-        const bool known = options.action == QLatin1String("list") || options.action == QLatin1String("dump")
-                           || options.action == QLatin1String("check");
+        const bool known = options.action == QLatin1String("list") ||
+                           options.action == QLatin1String("dump") ||
+                           options.action == QLatin1String("check");
         if (!parsed || !known || options.operands.size() != wanted) {
             toolErr(QStringLiteral("usage: tessarin-tool archive list|check ARCHIVE | dump ARCHIVE MEMBER "
                                    "[--password P] [--home DIR]\n"));
@@ -194,9 +188,7 @@ static ToolCommand cmd(
         }
         const QString archive = options.operands.at(0);
         const QString password = options.password ? *options.password : Keys::configPassword();
-        if (options.action == QLatin1String("list"))
-            return list(archive);
-        if (options.action == QLatin1String("dump"))
-            return dump(archive, options.operands.at(1), password);
+        if (options.action == QLatin1String("list")) return list(archive);
+        if (options.action == QLatin1String("dump")) return dump(archive, options.operands.at(1), password);
         return check(archive, password);
     });

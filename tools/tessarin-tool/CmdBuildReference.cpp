@@ -16,7 +16,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 // The members the reference archive holds, and the table that declares each one's fields.
 struct ReferenceMember {
@@ -24,7 +25,7 @@ struct ReferenceMember {
     const char *table;
 };
 constexpr ReferenceMember kMembers[] = {
-    {"zipcode", "ZipCode"}, {"Province", "Province"}, {"ComTel", "ComTel"},       {"AddrFld", "AddrFld"},
+    {"zipcode", "ZipCode"},   {"Province", "Province"}, {"ComTel", "ComTel"},     {"AddrFld", "AddrFld"},
     {"AddrFlden", "AddrFld"}, {"SubInfo", "SubInfo"},   {"SubInfoEn", "SubInfo"},
 };
 
@@ -55,8 +56,7 @@ bool parseCsv(const QString &text, QList<QStringList> *records)
             field.clear();
             any = true;
         } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
             if (any || !field.isEmpty()) {
                 record.append(field);
                 records->append(record);
@@ -69,8 +69,7 @@ bool parseCsv(const QString &text, QList<QStringList> *records)
             any = true;
         }
     }
-    if (quoted)
-        return false;
+    if (quoted) return false;
     if (any || !field.isEmpty()) {
         record.append(field);
         records->append(record);
@@ -96,13 +95,21 @@ Status convert(const QString &text, const FieldDef &def, QVariant *out)
                                      .arg(def.name));
         *out = text;
         break;
-    case FieldKind::Memo: *out = text; break;
+    case FieldKind::Memo:
+        *out = text;
+        break;
     case FieldKind::Integer:
     case FieldKind::Word:
-    case FieldKind::AutoInc: *out = text.toInt(&ok); break;
-    case FieldKind::Int64: *out = text.toLongLong(&ok); break;
+    case FieldKind::AutoInc:
+        *out = text.toInt(&ok);
+        break;
+    case FieldKind::Int64:
+        *out = text.toLongLong(&ok);
+        break;
     case FieldKind::Float:
-    case FieldKind::Money: *out = text.toDouble(&ok); break;
+    case FieldKind::Money:
+        *out = text.toDouble(&ok);
+        break;
     case FieldKind::Boolean:
         ok = text == QLatin1String("true") || text == QLatin1String("false");
         *out = text == QLatin1String("true");
@@ -115,10 +122,11 @@ Status convert(const QString &text, const FieldDef &def, QVariant *out)
         *out = QDateTime::fromString(text, QStringLiteral("yyyy-M-d H:mm:ss"));
         ok = out->toDateTime().isValid();
         break;
-    case FieldKind::Picture: ok = false; break;
+    case FieldKind::Picture:
+        ok = false;
+        break;
     }
-    if (!ok)
-        return Status::error(QStringLiteral("'%1' is not a value for field %2").arg(text, def.name));
+    if (!ok) return Status::error(QStringLiteral("'%1' is not a value for field %2").arg(text, def.name));
     return {};
 }
 
@@ -133,24 +141,24 @@ Status fill(TGnTbl &table, const QString &path)
     QList<QStringList> records;
     if (!parseCsv(QString::fromUtf8(file.readAll()), &records))
         return Status::error(QStringLiteral("%1: a quoted field is not closed").arg(path));
-    if (records.isEmpty())
-        return Status::error(QStringLiteral("%1: no header line").arg(path));
+    if (records.isEmpty()) return Status::error(QStringLiteral("%1: no header line").arg(path));
 
     const QStringList header = records.takeFirst();
     QList<int> columns;
     for (const QString &name : header) {
         const int index = table.FieldIndex(name.trimmed());
         if (index < 0)
-            return Status::error(QStringLiteral("%1: table %2 has no field '%3'").arg(path, table.name(), name));
+            return Status::error(
+                QStringLiteral("%1: table %2 has no field '%3'").arg(path, table.name(), name));
         columns.append(index);
     }
     for (qsizetype r = 0; r < records.size(); ++r) {
         const QStringList &record = records.at(r);
         const QString where = QStringLiteral("%1:%2: ").arg(path).arg(r + 2);
         if (record.size() != header.size())
-            return Status::error(where + QStringLiteral("%1 values for %2 columns").arg(record.size()).arg(header.size()));
-        if (Status s = table.Append(); !s)
-            return Status::error(where + s.message());
+            return Status::error(
+                where + QStringLiteral("%1 values for %2 columns").arg(record.size()).arg(header.size()));
+        if (Status s = table.Append(); !s) return Status::error(where + s.message());
         QList<QPair<int, int>> autoNumbers; // field index, expected number
         for (qsizetype c = 0; c < record.size(); ++c) {
             const FieldDef &def = table.Fields().at(columns.at(c));
@@ -160,25 +168,25 @@ Status fill(TGnTbl &table, const QString &path)
                 return Status::error(where + s.message());
             }
             if (def.kind == FieldKind::AutoInc) {
-                if (!value.isNull())
-                    autoNumbers.append({columns.at(c), value.toInt()});
+                if (!value.isNull()) autoNumbers.append({columns.at(c), value.toInt()});
                 continue;
             }
             if (!table.FieldAt(columns.at(c)).setValue(value)) {
                 table.Cancel();
-                return Status::error(where + QStringLiteral("field %1 refused '%2'").arg(def.name, record.at(c)));
+                return Status::error(where +
+                                     QStringLiteral("field %1 refused '%2'").arg(def.name, record.at(c)));
             }
         }
-        if (Status s = table.Post(); !s)
-            return Status::error(where + s.message());
+        if (Status s = table.Post(); !s) return Status::error(where + s.message());
         for (const auto &[index, expected] : std::as_const(autoNumbers)) {
             const int given = table.FieldAt(index).AsInteger();
             if (given != expected)
-                return Status::error(where + QStringLiteral("%1 is %2 here but the table numbers this row %3; "
-                                                            "number the rows 1, 2, 3 ... in file order")
-                                                 .arg(table.Fields().at(index).name)
-                                                 .arg(expected)
-                                                 .arg(given));
+                return Status::error(where +
+                                     QStringLiteral("%1 is %2 here but the table numbers this row %3; "
+                                                    "number the rows 1, 2, 3 ... in file order")
+                                         .arg(table.Fields().at(index).name)
+                                         .arg(expected)
+                                         .arg(given));
         }
     }
     return {};
@@ -210,39 +218,33 @@ int buildReference(const QStringList &args)
     };
 
     const QStringList files = sources.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
-    if (files.isEmpty())
-        return fail(QStringLiteral("no CSV files in %1").arg(sources.path()));
+    if (files.isEmpty()) return fail(QStringLiteral("no CSV files in %1").arg(sources.path()));
     for (const QString &name : files) {
         const QString member = QFileInfo(name).completeBaseName();
         const ReferenceMember *found = nullptr;
         for (const ReferenceMember &m : kMembers)
-            if (member == QLatin1String(m.member))
-                found = &m;
-        if (!found)
-            return fail(QStringLiteral("%1 is not a member of the reference archive").arg(name));
+            if (member == QLatin1String(m.member)) found = &m;
+        if (!found) return fail(QStringLiteral("%1 is not a member of the reference archive").arg(name));
 
         TGnTbl &table = *module.table(QLatin1String(found->table));
         table.Close();
         table.FileName = member;
-        if (Status s = table.CreateDataSet(); !s)
-            return fail(s.message());
-        if (Status s = fill(table, sources.filePath(name)); !s)
-            return fail(s.message());
-        if (Status s = table.SaveTable(); !s)
-            return fail(s.message());
+        if (Status s = table.CreateDataSet(); !s) return fail(s.message());
+        if (Status s = fill(table, sources.filePath(name)); !s) return fail(s.message());
+        if (Status s = table.SaveTable(); !s) return fail(s.message());
         toolOut(QStringLiteral("%1: %2 rows\n").arg(member).arg(table.RecordCount()));
         table.Close();
     }
 
     // rename() replaces the old archive in one step.
     if (std::rename(QFile::encodeName(building + QStringLiteral(".gdb")).constData(),
-                    QFile::encodeName(output).constData())
-        != 0)
+                    QFile::encodeName(output).constData()) != 0)
         return fail(QStringLiteral("cannot write %1").arg(output));
     return 0;
 }
 
 } // namespace
 
-static ToolCommand cmd("build-reference", "build-reference DATA_DIR OUTPUT.gdb   (builds dat/public.gdb from CSV sources)",
+static ToolCommand cmd("build-reference",
+                       "build-reference DATA_DIR OUTPUT.gdb   (builds dat/public.gdb from CSV sources)",
                        buildReference);

@@ -8,7 +8,8 @@
 
 using namespace tessarin;
 
-namespace {
+namespace
+{
 
 QDate readDate(const QString &text)
 {

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 std::vector<const ToolCommand *> &registry()
 {
     static std::vector<const ToolCommand *> r;

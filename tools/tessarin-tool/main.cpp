@@ -20,8 +20,7 @@ int main(int argc, char **argv)
     }
     const QString name = args.takeFirst();
     for (const ToolCommand *c : ToolCommand::all()) {
-        if (name == QLatin1String(c->name))
-            return c->run(args);
+        if (name == QLatin1String(c->name)) return c->run(args);
     }
     toolErr(QStringLiteral("tessarin-tool: unknown command '%1'\n").arg(name));
     usage();
