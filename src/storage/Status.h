@@ -7,7 +7,7 @@
 namespace tessarin
 {
 
-class Status
+class [[nodiscard]] Status
 {
 public:
     Status() = default;
