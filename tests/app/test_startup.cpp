@@ -164,17 +164,17 @@ private Q_SLOTS:
         watch(s);
         s.hooks.newUserWindow = [&] {
             Tdm &m = dm();
-            Status s = m.Users.Append();
+            Status made = m.Users.Append();
             m.Users.FieldByName("UserName").setValue("Ann");
-            if (s) s = m.Users.Post();
-            if (s) s = m.Users.SaveTable();
+            if (made) made = m.Users.Post();
+            if (made) made = m.Users.SaveTable();
             pointAtUser(m, folder.path(), "Ann");
-            if (s) s = m.User.OpenTable();
-            if (s) s = m.User.Append();
+            if (made) made = m.User.OpenTable();
+            if (made) made = m.User.Append();
             m.User.FieldByName("UserName").setValue("超级密码");
-            if (s) s = m.User.Post();
-            if (s) s = m.User.CloseTable();
-            return s ? QStringLiteral("Ann") : QString();
+            if (made) made = m.User.Post();
+            if (made) made = m.User.CloseTable();
+            return made ? QStringLiteral("Ann") : QString();
         };
         QVERIFY(s.start());
         QVERIFY(!m_loginShown);

@@ -83,7 +83,8 @@ QByteArray sqliteImage(const QList<const char *> &statements)
 QStringList members(const TGnDb &db)
 {
     QStringList names;
-    ZipArchive::listMembers(db.archivePath(), &names);
+    if (Status s = ZipArchive::listMembers(db.archivePath(), &names); !s)
+        return {QStringLiteral("<unreadable>")};
     return names;
 }
 
