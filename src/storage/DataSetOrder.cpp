@@ -78,7 +78,6 @@ void TDataSet::refilter()
 
 void TDataSet::rebuildRows()
 {
-    m_rowCache.clear();
     m_rows.clear();
     if (m_state == DataSetState::Inactive) return;
     const bool callback = m_filtered && OnFilterRecord;
@@ -205,12 +204,15 @@ void TDataSet::setFiltered(bool on)
 
 void TDataSet::Refresh()
 {
+    // Whoever asks may have changed what the calc-fields callback reads: rows are read anew.
+    m_rowCache.clear();
     rebuildRows();
 }
 
 void TDataSet::tableChangedExternally()
 {
-    Refresh();
+    // The rows the statements changed have left the row cache already (rowChanged).
+    rebuildRows();
 }
 
 } // namespace tessarin

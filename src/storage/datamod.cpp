@@ -379,22 +379,27 @@ Status Tdm::CloseDb()
     };
     // tmpTbl may view the AddrBook member: it goes before AddrBook, so the address book in
     // memory is what stays on disk.
-    for (TGnTbl *t : {&tmpTbl, &User, &UAddrFld, &AddrFld, &AddrBook, &ComMail, &sysdef, &NoteGrp, &NoteBook,
-                      &Task, &NowTask, &LinkNet})
-        close(*t);
+    QList<TGnTbl *> closing{&tmpTbl, &User,    &UAddrFld, &AddrFld, &AddrBook, &ComMail,
+                            &sysdef, &NoteGrp, &NoteBook, &Task,    &NowTask,  &LinkNet};
     for (TGnTbl *t : std::as_const(m_tables))
-        if (t->Database == &UserDB && t->Active()) close(*t);
+        if (t->Database == &UserDB && t->Active() && !closing.contains(t)) closing.append(t);
+    // The changed tables of one archive go out in one write; the closes then find them saved.
+    // A table whose write failed is tried again, and reported, by its close.
+    (void)TGnTbl::SaveChangedTables(closing);
+    for (TGnTbl *t : std::as_const(closing))
+        close(*t);
     return first;
 }
 
 Status Tdm::DataModuleDestroy()
 {
     Status first = CloseDb();
-    const Status users = Users.CloseTable();
-    if (first.ok()) first = users;
     // What the windows left open (reference tables, the mail lists) is written back too.
-    for (TGnTbl *t : std::as_const(m_tables)) {
-        if (!t->Active()) continue;
+    QList<TGnTbl *> closing{&Users};
+    for (TGnTbl *t : std::as_const(m_tables))
+        if (t->Active() && t != &Users) closing.append(t);
+    (void)TGnTbl::SaveChangedTables(closing); // as in CloseDb: the closes report what failed
+    for (TGnTbl *t : std::as_const(closing)) {
         const Status s = t->CloseTable();
         if (first.ok()) first = s;
     }

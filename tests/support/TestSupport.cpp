@@ -3,6 +3,9 @@
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace tessarin::test
 {
@@ -27,6 +30,16 @@ QString fixture(const QString &relative)
 QString toolPath()
 {
     return qEnvironmentVariable("TESSARIN_TOOL");
+}
+
+QString writeStamp(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return QStringLiteral("%1:%2.%3")
+        .arg(qulonglong(info.st_ino))
+        .arg(qlonglong(info.st_mtim.tv_sec))
+        .arg(qlonglong(info.st_mtim.tv_nsec));
 }
 
 } // namespace tessarin::test

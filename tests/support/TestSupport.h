@@ -27,4 +27,9 @@ QString fixture(const QString &relative);
 // Path of the built tessarin-tool.
 QString toolPath();
 
+// What tells one writing of a file from another: its inode and modification time. An archive
+// write replaces the file (a new inode), so an unchanged stamp means nothing was written.
+// Empty when the file does not exist.
+QString writeStamp(const QString &path);
+
 } // namespace tessarin::test
