@@ -285,6 +285,29 @@ Store &store()
     return s;
 }
 
+// The store's and Info-ZIP's wall time per iteration, measured by the benchmarks themselves so
+// that the ratios print whatever the reporting mode (aggregates only, repetitions, JSON):
+// a reporter sees no single run when only aggregates are reported.
+std::map<std::string, std::pair<double, long>> g_wallTimes; // name: total seconds, iterations
+
+class WallTime
+{
+public:
+    WallTime(benchmark::State &state, std::string name) : m_state(state), m_name(std::move(name)) {}
+    ~WallTime()
+    {
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - m_start;
+        auto &[seconds, iterations] = g_wallTimes[m_name];
+        seconds += spent.count();
+        iterations += long(m_state.iterations());
+    }
+
+private:
+    benchmark::State &m_state;
+    std::string m_name;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
 void BM_SaveTable(benchmark::State &state, int which)
 {
     TGnTbl &t = store().byIndex(which);
@@ -384,29 +407,6 @@ void BM_ToolDump(benchmark::State &state, int which)
             state.SkipWithError("tessarin-tool archive dump failed");
     }
 }
-
-// The store's and Info-ZIP's wall time per iteration, measured by the benchmarks themselves so
-// that the ratios print whatever the reporting mode (aggregates only, repetitions, JSON):
-// a reporter sees no single run when only aggregates are reported.
-std::map<std::string, std::pair<double, long>> g_wallTimes; // name: total seconds, iterations
-
-class WallTime
-{
-public:
-    WallTime(benchmark::State &state, std::string name) : m_state(state), m_name(std::move(name)) {}
-    ~WallTime()
-    {
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - m_start;
-        auto &[seconds, iterations] = g_wallTimes[m_name];
-        seconds += spent.count();
-        iterations += long(m_state.iterations());
-    }
-
-private:
-    benchmark::State &m_state;
-    std::string m_name;
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-};
 
 void printRatios()
 {

@@ -227,19 +227,31 @@ void TDataSet::Close()
 void TDataSet::rowChanged(qint64 rowid)
 {
     ++m_changeCount;
+    forgetRow(rowid);
+}
+
+void TDataSet::forgetRow(qint64 rowid)
+{
     m_rowCache.remove(rowid);
+    m_sortKeys.remove(rowid);
+}
+
+void TDataSet::forgetRows()
+{
+    m_rowCache.clear();
+    m_sortKeys.clear();
 }
 
 void TDataSet::allRowsChanged()
 {
     ++m_changeCount;
-    m_rowCache.clear();
+    forgetRows();
 }
 
 void TDataSet::activate(const FieldDefs &fields)
 {
     ++m_changeCount;
-    m_rowCache.clear();
+    forgetRows();
     m_fields = fields;
     m_storedCount =
         int(std::count_if(fields.begin(), fields.end(), [](const FieldDef &d) { return !d.calculated; }));
@@ -276,7 +288,7 @@ void TDataSet::deactivate()
     m_orderFields.clear();
     m_filterSql.clear();
     m_rows.clear();
-    m_rowCache.clear();
+    forgetRows();
     m_current.clear();
     m_buffer.clear();
     m_currentRowId = -1;
@@ -624,7 +636,7 @@ Status TDataSet::setRowValue(int fieldIndex, const QVariant &value)
         if (sqlite3_step(stmt) != SQLITE_DONE)
             return sqliteError(m_mdb.handle(), QStringLiteral("cannot change %1").arg(m_name));
     }
-    m_rowCache.remove(m_currentRowId);
+    forgetRow(m_currentRowId);
     const int pos = placeRow(m_currentRowId, false);
     setCurrent(pos >= 0 ? pos : m_pos);
     Q_EMIT dataChanged();
@@ -714,7 +726,7 @@ Status TDataSet::Post()
     m_state = DataSetState::Browse;
     m_modified = false;
     m_buffer.clear();
-    m_rowCache.remove(rowid);
+    forgetRow(rowid);
     const int oldPos = m_pos;
     const int pos = placeRow(rowid, inserting);
     if (pos >= 0)
@@ -769,7 +781,7 @@ Status TDataSet::Delete()
         if (sqlite3_step(stmt) != SQLITE_DONE)
             return sqliteError(db, QStringLiteral("cannot delete from %1").arg(m_name));
     }
-    m_rowCache.remove(m_currentRowId);
+    forgetRow(m_currentRowId);
     m_rows.erase(m_rows.begin() + m_pos);
     setCurrent(m_pos);
     Q_EMIT dataChanged();

@@ -207,7 +207,11 @@ private:
     void calculate(QVariantList &row);
     bool passesFilter(qint64 rowid);
     int placeRow(qint64 rowid, bool isNew);
-    int compareRows(const QVariantList &a, qint64 aId, const QVariantList &b, qint64 bId) const;
+    // The bytes that order the row as the index fields do (compared as bytes, then by rowid).
+    const QByteArray &sortKey(qint64 rowid);
+    // Drop what was read of one row, or of every row.
+    void forgetRow(qint64 rowid);
+    void forgetRows();
     void setCurrent(int pos);
     bool leaveEdit();
     QVariantList &activeRow();
@@ -245,6 +249,7 @@ private:
     // Rows as read (stored and calculated values), by rowid: each row is decoded once and
     // dropped when it changes (rowChanged), when the structure changes or on Refresh().
     QHash<qint64, QVariantList> m_rowCache;
+    QHash<qint64, QByteArray> m_sortKeys; // by rowid, for the index fields in force
 };
 
 } // namespace tessarin
