@@ -249,6 +249,15 @@ OccurrenceTest::~OccurrenceTest() = default;
 
 OccurrenceTest::Rule &OccurrenceTest::rule(const TaskRow &task)
 {
+    // A view asks about one row for several days running.
+    if (m_last && task.cycNums == m_last->text && task.cycUnit == m_lastUnit) return *m_last;
+    m_lastUnit = task.cycUnit;
+    m_last = &ruleFor(task);
+    return *m_last;
+}
+
+OccurrenceTest::Rule &OccurrenceTest::ruleFor(const TaskRow &task)
+{
     const QString key = task.cycUnit + QChar(0) + task.cycNums;
     auto it = m_rules.find(key);
     if (it == m_rules.end())

@@ -52,9 +52,12 @@ public:
 private:
     struct Rule;
     Rule &rule(const TaskRow &task);
+    Rule &ruleFor(const TaskRow &task);
 
     RecurrenceTexts m_texts;
     QHash<QString, std::shared_ptr<Rule>> m_rules; // key: CycUnit, a NUL and CycNums
+    Rule *m_last = nullptr;                        // the rule asked for last, and its unit
+    QString m_lastUnit;
 };
 
 // The test on a row's values.
