@@ -46,7 +46,9 @@ public:
     // A read-only view of a member: SaveTable (and so CloseTable) never writes it.
     bool ReadOnly = false;
 
-    // Creates the empty table from its field definitions and loads it, unless it is open.
+    // Creates the empty table from its field definitions and loads it, unless it is open;
+    // an open table whose last load failed is loaded again (and fails again while the member
+    // stays unreadable).
     Status OpenTable();
     // Replaces structure and rows by the member's content when the archive and a
     // non-empty member exist.
@@ -55,9 +57,9 @@ public:
     // other member; creates the archive. Writes nothing when the member holds the table's
     // content already. Refused while loadFailed().
     Status SaveTable();
-    // Saves when open and changed since it was loaded or saved, closes (also when the save
-    // failed, whose error is returned), and removes a stray file named like the member in the
-    // working folder.
+    // Saves when open and changed since it was loaded or saved, and closes, also when the
+    // save failed: its error is returned, and the caller reports it (the edits are gone from
+    // memory). Touches no file but the archive.
     Status CloseTable();
 
     // Saves the tables that changed since they were loaded or saved (as CloseTable would),

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
 
 namespace tessarin
@@ -46,9 +47,9 @@ QHash<QString, Values> g_values;
 quint64 g_valuesAt = 0;
 bool g_valuesBuilt = false;
 
-QElapsedTimer g_lastSave; // since the last archive write of sysdef; invalid: none in this burst
-bool g_pending = false;   // written in memory, not yet on disk
-QTimer *g_flushTimer = nullptr;
+QElapsedTimer g_lastSave;      // since the last archive write of sysdef; invalid: none in this burst
+bool g_pending = false;        // written in memory, not yet on disk
+QPointer<QTimer> g_flushTimer; // owned by the application, gone with it
 
 // The pinyin initials of the user the per-user keys were last formed for.
 QString g_initialsOf;
