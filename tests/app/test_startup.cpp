@@ -364,6 +364,35 @@ private Q_SLOTS:
         QCOMPARE(m.OldMailAcnt.RecordCount(), oldHasAllColumns ? 0 : 2);
     }
 
+    // Signing in again, changing nothing and leaving writes no archive: the configuration
+    // and the user's archive keep the very files the first run left.
+    void aStartThatChangesNothingWritesNothing()
+    {
+        test::StagedFolder folder;
+        addUser(folder.path(), "Tom", "");
+        {
+            StartUp first({});
+            watch(first);
+            QVERIFY(first.start());
+            QVERIFY_OK(first.shutDown());
+        }
+        const QString config = folder.path() + "Tessarin.gdb";
+        const QString user = folder.path() + "dat/Tom.gdb";
+        const QString configWritten = test::writeStamp(config);
+        const QString userWritten = test::writeStamp(user);
+        QVERIFY(!configWritten.isEmpty());
+        QVERIFY(!userWritten.isEmpty());
+        {
+            StartUp again({});
+            watch(again);
+            QVERIFY(again.start());
+            QVERIFY(dm().AddrBook.Active());
+            QVERIFY_OK(again.shutDown());
+        }
+        QCOMPARE(test::writeStamp(config), configWritten);
+        QCOMPARE(test::writeStamp(user), userWritten);
+    }
+
     void exitWritesOpenTables_data()
     {
         QTest::addColumn<QString>("table");
