@@ -63,7 +63,7 @@ struct Store {
     QTemporaryDir dir;
 };
 
-std::map<std::string, double> g_ms;
+std::map<std::string, std::pair<double, double>> g_ms; // real and CPU milliseconds
 
 void BM_SaveNoteBody(benchmark::State &state)
 {
@@ -112,7 +112,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs)
-            g_ms[run.benchmark_name()] = run.GetAdjustedRealTime();
+            g_ms[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
 };
 
@@ -131,7 +131,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nNote body of 200 KB (target: at or below %.0f ms)\n", kTargetMs);
     for (const auto &[name, ms] : g_ms)
-        std::printf("  %-18s %7.2f ms\n", name.c_str(), ms);
+        std::printf("  %-26s %7.2f ms (CPU %.2f ms)\n", name.c_str(), ms.first, ms.second);
     benchmark::Shutdown();
     return 0;
 }
