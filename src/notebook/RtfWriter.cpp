@@ -258,6 +258,8 @@ private:
         QString family;
         if (format.hasProperty(QTextFormat::FontFamilies))
             family = format.fontFamilies().toStringList().value(0);
+        else if (format.hasProperty(QTextFormat::FontFamily))
+            family = format.stringProperty(QTextFormat::FontFamily);
         if (family.isEmpty()) family = m_defaultFamily;
         qreal points = m_defaultPoints;
         if (format.hasProperty(QTextFormat::FontPointSize))

@@ -108,6 +108,31 @@ private Q_SLOTS:
         QCOMPARE(writeRtf(read), rtf);
     }
 
+    // A document from the editor (formats that leave font and size to the defaults, pixel
+    // sizes from pasted HTML) is written with its effective formatting, which then stays.
+    void editorFormattingIsWrittenAsSeen()
+    {
+        QTextDocument pasted;
+        pasted.setDefaultFont(QFont(QStringLiteral("Noto Sans"), 11));
+        pasted.setHtml(QStringLiteral(
+            "<p align=center><b>粗体</b> <span style='font-size:20px;color:#0000ff'>blue</span>"
+            " <span style='font-family:\"宋体\"'>宋</span></p><ul><li>项</li></ul>"));
+        const QByteArray rtf = writeRtf(pasted);
+        QTextDocument read;
+        QVERIFY(readRtf(rtf, &read).ok());
+        QCOMPARE(formatOf(read, QStringLiteral("粗体")).fontFamilies().toStringList(),
+                 QStringList{QStringLiteral("Noto Sans")});
+        QCOMPARE(formatOf(read, QStringLiteral("粗体")).fontPointSize(), 11.0);
+        QCOMPARE(formatOf(read, QStringLiteral("粗体")).fontWeight(), int(QFont::Bold));
+        QCOMPARE(formatOf(read, QStringLiteral("blue")).fontPointSize(), 15.0);
+        QCOMPARE(formatOf(read, QStringLiteral("blue")).foreground().color(), QColor(0, 0, 255));
+        QCOMPARE(formatOf(read, QStringLiteral("宋")).fontFamilies().toStringList(),
+                 QStringList{QStringLiteral("宋体")});
+        QCOMPARE(blockOf(read, QStringLiteral("粗体")).blockFormat().alignment(), Qt::AlignHCenter);
+        QVERIFY(blockOf(read, QStringLiteral("项")).textList());
+        QCOMPARE(writeRtf(read), rtf);
+    }
+
     void writerKeepsRtfAsciiWithGbkFallback()
     {
         QTextDocument doc;
