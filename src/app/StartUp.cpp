@@ -112,7 +112,7 @@ StartUp::~StartUp()
 
 int StartUp::run()
 {
-    if (!takeInstanceLock()) return 0;
+    if (!takeInstanceLock()) return m_failed ? 1 : 0;
     if (!start()) {
         shutDown();
         return m_failed ? 1 : 0;
@@ -155,7 +155,17 @@ Status StartUp::shutDown()
 
 bool StartUp::takeInstanceLock()
 {
-    return InstanceLock::tryAcquire();
+    QString why;
+    switch (InstanceLock::tryAcquire(&why)) {
+    case InstanceLock::Outcome::Held:
+        return true;
+    case InstanceLock::Outcome::OtherCopyRuns:
+        return false;
+    case InstanceLock::Outcome::Unusable:
+        break;
+    }
+    reportError(why);
+    return false;
 }
 
 void StartUp::chooseLanguage()

@@ -65,7 +65,7 @@ public:
     Status shutDown();
 
     // The steps.
-    bool takeInstanceLock();  // false when another copy holds it
+    bool takeInstanceLock();  // false when another copy holds it, or (reported) the lock file is unusable
     void chooseLanguage();    // the system language; the main window applies the setting
     void showSplash();        // the application title; the about window as splash unless quiet
     void createDataModule();  // program folder, passwords, the "language" setting

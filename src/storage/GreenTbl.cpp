@@ -62,6 +62,7 @@ Status TGnTbl::LoadTable()
     }
 
     const ArchiveLocker lock;
+    if (!lock.ok()) return Status::error(ArchiveLock::error());
     const QString password = Database->password;
     const Status status = withAttempts([&]() -> Status {
         QByteArray bytes;
@@ -87,6 +88,7 @@ Status TGnTbl::SaveTable()
                                  .arg(name(), FileName, QDir::toNativeSeparators(archive)));
 
     const ArchiveLocker lock;
+    if (!lock.ok()) return Status::error(ArchiveLock::error());
     if (Status s = FinishEdit(); !s) return s;
     if (isBlank(FileName)) return {};
     // The encoding does not change between attempts; only the writing is tried again.

@@ -53,8 +53,9 @@ QString sqlBool(bool value)
 // writes. The status of the call is kept for lastSettingsStatus().
 template <typename Body> void withSetting(const QString &storedKey, Body &&body)
 {
-    ArchiveLocker lock;
+    const ArchiveLocker lock;
     g_lastStatus = [&]() -> Status {
+        if (!lock.ok()) return Status::error(ArchiveLock::error());
         if (!g_sysdef || !g_sysQry)
             return Status::error(QStringLiteral("the settings store is not installed"));
         if (!g_sysdef->Active()) {
