@@ -156,7 +156,9 @@ Status readSchema(sqlite3 *db, QString *found, FieldDefs *defs)
     QList<Object> objects;
     Status s = forEachRow(
         db, QStringLiteral("SELECT type, name, sql FROM %1.sqlite_master").arg(QLatin1String(kSchema)), {},
-        [&](sqlite3_stmt *stmt) { objects.append({text(stmt, 0), text(stmt, 1), text(stmt, 2)}); });
+        [&](sqlite3_stmt *stmt) {
+            objects.append({text(stmt, 0), text(stmt, 1), text(stmt, 2)});
+        });
     if (!s) return s;
     const Object *table = nullptr;
     bool sequence = false;
@@ -183,7 +185,8 @@ Status readSchema(sqlite3 *db, QString *found, FieldDefs *defs)
                        defs->append(fieldFromDeclaredType(text(stmt, 0), type));
                    });
     if (!s) return s;
-    if (defs->isEmpty()) return Status::error(QStringLiteral("table %1 of the member has no columns").arg(table->name));
+    if (defs->isEmpty())
+        return Status::error(QStringLiteral("table %1 of the member has no columns").arg(table->name));
     if (table->sql != createStatement(MemoryDatabase::quoteName(table->name), *defs))
         return Status::error(
             QStringLiteral("table %1 of the member is not declared the way this program declares tables")
@@ -195,8 +198,8 @@ Status readSchema(sqlite3 *db, QString *found, FieldDefs *defs)
         // SQLite's own names of the row number: a field of that name would hide it.
         for (const char *alias : {"rowid", "_rowid_", "oid"}) {
             if (def.name.compare(QLatin1String(alias), Qt::CaseInsensitive) == 0)
-                return Status::error(QStringLiteral("table %1 of the member has a field named %2")
-                                         .arg(table->name, def.name));
+                return Status::error(
+                    QStringLiteral("table %1 of the member has a field named %2").arg(table->name, def.name));
         }
     }
     *found = table->name;
@@ -208,12 +211,14 @@ std::optional<std::pair<qint64, qint64>> integerRange(FieldKind kind)
 {
     switch (kind) {
     case FieldKind::Integer:
-        return std::pair<qint64, qint64>(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+        return std::pair<qint64, qint64>(std::numeric_limits<qint32>::min(),
+                                         std::numeric_limits<qint32>::max());
     case FieldKind::Word:
         return std::pair<qint64, qint64>(0, 65535);
     case FieldKind::Int64:
     case FieldKind::AutoInc:
-        return std::pair<qint64, qint64>(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+        return std::pair<qint64, qint64>(std::numeric_limits<qint64>::min(),
+                                         std::numeric_limits<qint64>::max());
     default:
         return std::nullopt;
     }
@@ -235,8 +240,7 @@ Status checkIntegers(sqlite3 *db, const QString &table, const FieldDefs &defs)
                                     {range->first, range->second}, [&](sqlite3_stmt *) { bad = true; });
         if (!s) return s;
         if (bad)
-            return Status::error(
-                QStringLiteral("field %1 holds a value its kind cannot hold").arg(def.name));
+            return Status::error(QStringLiteral("field %1 holds a value its kind cannot hold").arg(def.name));
     }
     return {};
 }

@@ -67,7 +67,8 @@ public:
         Status status;
         if (!m_za) {
             zip_source_free(source);
-            status = failure(QStringLiteral("cannot open"), QString::fromLocal8Bit(zip_error_strerror(&error)));
+            status =
+                failure(QStringLiteral("cannot open"), QString::fromLocal8Bit(zip_error_strerror(&error)));
         }
         zip_error_fini(&error);
         return status;

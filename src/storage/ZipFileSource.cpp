@@ -77,8 +77,8 @@ private:
             closeRead();
             return 0;
         case ZIP_SOURCE_SEEK: {
-            const zip_int64_t to = zip_source_seek_compute_offset(zip_uint64_t(m_offset), zip_uint64_t(m_size),
-                                                                  data, len, &m_error);
+            const zip_int64_t to = zip_source_seek_compute_offset(zip_uint64_t(m_offset),
+                                                                  zip_uint64_t(m_size), data, len, &m_error);
             if (to < 0) return -1;
             m_offset = to;
             return 0;
@@ -240,8 +240,8 @@ zip_source_t *create(const QString &archive, QString *error)
 void removeStaleTemporaries(const QString &archive, int minAgeSeconds)
 {
     const QFileInfo file(target(archive));
-    const QRegularExpression temporary(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$")
-                                           .arg(QRegularExpression::escape(file.fileName())));
+    const QRegularExpression temporary(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(file.fileName())));
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-minAgeSeconds);
     const QDir folder = file.absoluteDir();
     for (const QFileInfo &candidate : folder.entryInfoList({file.fileName() + QStringLiteral(".??????")},

@@ -78,8 +78,7 @@ Status check(QIODevice &file, qint64 size)
             break;
         }
     }
-    if (end < 0)
-        return damaged(QStringLiteral("no end-of-directory record ends at the end of the file"));
+    if (end < 0) return damaged(QStringLiteral("no end-of-directory record ends at the end of the file"));
     const qint64 entries = u16(tail, end + 10);
     const qint64 directorySize = u32(tail, end + 12);
     const qint64 directoryOffset = u32(tail, end + 16);
@@ -131,10 +130,12 @@ Status check(QIODevice &file, qint64 size)
             pos += sig.size() == 4 && u32(sig, 0) == kDescriptorSig ? 16 : 12;
         }
         if (pos > directoryOffset)
-            return damaged(QStringLiteral("a member at offset %1 overlaps the next one").arg(entry.localOffset));
+            return damaged(
+                QStringLiteral("a member at offset %1 overlaps the next one").arg(entry.localOffset));
     }
     if (pos != directoryOffset)
-        return damaged(QStringLiteral("%1 bytes before its directory belong to no member").arg(directoryOffset - pos));
+        return damaged(
+            QStringLiteral("%1 bytes before its directory belong to no member").arg(directoryOffset - pos));
     return {};
 }
 

@@ -177,6 +177,29 @@ private Q_SLOTS:
         QCOMPARE(again.FieldByName(QStringLiteral("ID")).AsInteger(), deletedId + 1);
     }
 
+    // Integers keep their 64 bits where the field kind allows them: the row number of an
+    // AutoInc field and an Int64.
+    void autoIncAndInt64KeepSixtyFourBits()
+    {
+        const QByteArray image =
+            sqliteImage({R"(CREATE TABLE "T" ("ID" INTEGER PRIMARY KEY AUTOINCREMENT,"Big" INT64))",
+                         "INSERT INTO T VALUES (5000000000, 9223372036854775807)",
+                         "INSERT INTO T VALUES (5000000001, -9223372036854775808)"});
+        MemoryDatabase mdb;
+        TDataSet t(mdb, QStringLiteral("T"));
+        t.FieldDefinitions = {field(QStringLiteral("ID"), FieldKind::AutoInc)};
+        QVERIFY(t.CreateDataSet());
+        const Status decoded = MemberCodec::decode(image, t);
+        QVERIFY2(decoded, qPrintable(decoded.message()));
+        t.First();
+        QCOMPARE(t.FieldByName(QStringLiteral("ID")).AsLargeInt(), Q_INT64_C(5000000000));
+        QCOMPARE(t.FieldByName(QStringLiteral("Big")).AsLargeInt(), std::numeric_limits<qint64>::max());
+        t.Next();
+        QCOMPARE(t.FieldByName(QStringLiteral("Big")).AsLargeInt(), std::numeric_limits<qint64>::min());
+        QVERIFY(appendRow(t, {}));
+        QCOMPARE(t.FieldByName(QStringLiteral("ID")).AsLargeInt(), Q_INT64_C(5000000002));
+    }
+
     void storedDefinitionsReplaceDeclaredOnes()
     {
         StoreFixture store(password());
@@ -384,6 +407,32 @@ private Q_SLOTS:
         QTest::newRow("image without tables") << sqliteImage({"CREATE TABLE T (a)", "DROP TABLE T"});
         QTest::newRow("image of two other tables")
             << sqliteImage({"CREATE TABLE A (Key VARCHAR(20))", "CREATE TABLE B (Key VARCHAR(20))"});
+        // Only what encode() writes: anything more could run the image's own code on load
+        // (a CHECK constraint that takes minutes to evaluate) or hide rows.
+        QTest::newRow("CHECK constraint") << sqliteImage(
+            {R"(CREATE TABLE "T" ("Key" VARCHAR(20) CHECK ("Key" NOT LIKE '%a%a%a%b'),"Value" INTEGER))",
+             R"(INSERT INTO T VALUES ('aaaa', 1))"});
+        QTest::newRow("declared otherwise")
+            << sqliteImage({R"(CREATE TABLE "T" ("Key" VARCHAR(20) DEFAULT 'x',"Value" INTEGER))"});
+        QTest::newRow("an index") << sqliteImage(
+            {R"(CREATE TABLE "T" ("Key" VARCHAR(20),"Value" INTEGER))", "CREATE INDEX I ON T (Key)"});
+        QTest::newRow("a trigger") << sqliteImage(
+            {R"(CREATE TABLE "T" ("Key" VARCHAR(20),"Value" INTEGER))",
+             "CREATE TRIGGER G AFTER INSERT ON T BEGIN UPDATE T SET Value = 0; END"});
+        for (const char *alias : {"rowid", "OID", "_rowid_"})
+            QTest::newRow(qPrintable(QStringLiteral("a field named %1").arg(QLatin1String(alias))))
+                << sqliteImage(
+                       {qPrintable(QStringLiteral(R"(CREATE TABLE "T" ("%1" INTEGER,"Key" VARCHAR(20)))")
+                                       .arg(QLatin1String(alias))),
+                        R"(INSERT INTO T VALUES (1, 'lost'))"});
+        // Values that reading would change: out of an Integer's 32 bits or a Word's 16, or
+        // not a number at all.
+        const char *table = R"(CREATE TABLE "T" ("Key" VARCHAR(20),"Value" INTEGER,"Small" WORD))";
+        QTest::newRow("Integer beyond 32 bits")
+            << sqliteImage({table, "INSERT INTO T VALUES ('x', 4294967295, 1)"});
+        QTest::newRow("Word below zero") << sqliteImage({table, "INSERT INTO T VALUES ('x', 1, -1)"});
+        QTest::newRow("text in an Integer") << sqliteImage({table, "INSERT INTO T VALUES ('x', 'many', 1)"});
+        QTest::newRow("real in an Integer") << sqliteImage({table, "INSERT INTO T VALUES ('x', 1.5, 1)"});
     }
 
     void codecRefusesWhatIsNotItsImage()
