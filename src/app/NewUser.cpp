@@ -65,6 +65,7 @@ int userNameSize()
 
 Status CreateUser(const QString &name, const QString &password, const QString &folder)
 {
+    if (!UserNameUsable(name)) return Status::error(GetLangStr(QStringLiteral("BadUserName")));
     Tdm &m = dm();
     m.Users.OpenTable();
     const QString previous = session().CurUserName;

@@ -15,6 +15,7 @@
 #include "sync/ComFuncs.h"
 #include "ui/FormRegistry.h"
 #include "ui/LanguageChoice.h"
+#include "ui/Messages.h"
 #include "ui/TipOfDay.h"
 
 #include <QApplication>
@@ -215,8 +216,8 @@ void StartUp::createMainWindow()
     for (const QString &folder :
          {QStringLiteral("dat"), QStringLiteral("tmp"), QStringLiteral("msg"), QStringLiteral("language"),
           QStringLiteral("dat/day%1").arg(Clock::today().dayOfWeek())})
-        QDir().mkpath(app + folder);
-    if (!session().UserDataPath.isEmpty()) QDir().mkpath(session().UserDataPath + QStringLiteral("msg"));
+        makePrivateFolder(app + folder);
+    if (!session().UserDataPath.isEmpty()) makePrivateFolder(session().UserDataPath + QStringLiteral("msg"));
     session().LangName = GetSysStr(QStringLiteral("language"), session().LangName);
     OpenLangFile(session().LangName + QStringLiteral(".ini"));
     m_dm->setLanguageMembers(session().isChinese());
@@ -238,7 +239,7 @@ bool StartUp::maintainUserFiles()
     }
     for (users.First(); !users.Eof(); users.Next()) {
         const QString name = users.FieldByName(QStringLiteral("UserName")).AsString();
-        if (!name.isEmpty())
+        if (UserNameUsable(name))
             maintainFilesOf(name, UserFolder(users.FieldByName(QStringLiteral("DatabasePath")).AsString()));
     }
     users.CloseTable();
@@ -263,16 +264,21 @@ QStringList StartUp::pruneUsers()
     TGnTbl &users = m_dm->Users;
     users.OpenTable();
     m_loginNames.clear();
+    QStringList unusable;
     for (int row = users.RecordCount() - 1; row >= 0; --row) {
         users.MoveTo(row);
         const QString name = users.FieldByName(QStringLiteral("UserName")).AsString();
         const QString folder = UserFolder(users.FieldByName(QStringLiteral("DatabasePath")).AsString());
-        if (QFileInfo::exists(folder + name + QStringLiteral(".gdb")))
+        if (!name.isEmpty() && !UserNameUsable(name))
+            unusable.prepend(name); // its "archive" may be one of the program's own: left alone
+        else if (QFileInfo::exists(folder + name + QStringLiteral(".gdb")))
             m_loginNames.append(name);
         else
             users.Delete();
     }
     users.SaveTable();
+    if (!unusable.isEmpty())
+        ShowMsg(GetLangStr(QStringLiteral("UnusableUsers")) + unusable.join(QStringLiteral(", ")));
     return m_loginNames;
 }
 
@@ -282,7 +288,7 @@ bool StartUp::signInAutomatically()
     m.Users.OpenTable();
     if (quiet()) {
         const QString remembered = lastUserName();
-        if (!remembered.isEmpty() && m.Users.Locate(QStringLiteral("UserName"), remembered)) {
+        if (UserNameUsable(remembered) && m.Users.Locate(QStringLiteral("UserName"), remembered)) {
             session().CurUserName = remembered;
             selectUserDb(remembered);
             m.User.OpenTable();
@@ -293,6 +299,7 @@ bool StartUp::signInAutomatically()
 
     m.Users.First();
     const QString name = m.Users.FieldByName(QStringLiteral("UserName")).AsString();
+    if (!UserNameUsable(name)) return false;
     selectUserDb(name);
     // An archive that cannot be read says nothing about the password: ask for it.
     if (!m.User.OpenTable()) return false;

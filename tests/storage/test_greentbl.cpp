@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -175,6 +176,38 @@ private Q_SLOTS:
         // Numbers of deleted rows are not given again.
         QVERIFY(appendRow(again, {{QStringLiteral("Name"), QStringLiteral("new")}}));
         QCOMPARE(again.FieldByName(QStringLiteral("ID")).AsInteger(), deletedId + 1);
+    }
+
+    // The archives that once lost data, stalled or crashed the store: each is refused as
+    // damaged, its table refuses to save over it, and the file stays as it was.
+    void damagedFixturesAreRefusedAndKept_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *name : {"crash-appended-end-record", "crash-case-twins", "crash-check-constraint",
+                                 "crash-integer-beyond-32-bits", "crash-rowid-field", "crash-claims-3gb"})
+            QTest::newRow(name) << fixture(
+                QStringLiteral("fuzz/fuzz_archive/%1.gdb").arg(QLatin1String(name)));
+    }
+
+    void damagedFixturesAreRefusedAndKept()
+    {
+        QFETCH(QString, file);
+        StoreFixture store(password());
+        QVERIFY(QFile::copy(file, store.db.archivePath()));
+        QFile::setPermissions(store.db.archivePath(), QFile::ReadOwner | QFile::WriteOwner);
+        auto task = store.table(QStringLiteral("Task"), QStringLiteral("Task"), simpleFields());
+        QElapsedTimer t;
+        t.start();
+        const Status loaded = task->OpenTable();
+        QVERIFY(!loaded);
+        QVERIFY2(t.elapsed() < 10000, "refusing a damaged archive must not stall");
+        QVERIFY(task->loadFailed());
+        QVERIFY(appendRow(*task, {{QStringLiteral("Key"), QStringLiteral("new")}}));
+        QVERIFY(!task->SaveTable());
+        QVERIFY(!task->CloseTable());
+        QFile original(file), kept(store.db.archivePath());
+        QVERIFY(original.open(QIODevice::ReadOnly) && kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), original.readAll());
     }
 
     // Integers keep their 64 bits where the field kind allows them: the row number of an
