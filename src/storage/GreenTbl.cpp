@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <functional>
+#include <new>
 
 namespace tessarin
 {
@@ -65,9 +66,15 @@ Status TGnTbl::LoadTable()
     if (!lock.ok()) return Status::error(ArchiveLock::error());
     const QString password = Database->password;
     const Status status = withAttempts([&]() -> Status {
-        QByteArray bytes;
-        if (Status s = ZipArchive::readMember(archive, FileName, password, &bytes); !s) return s;
-        return bytes.isEmpty() ? Status() : MemberCodec::decode(bytes, *this);
+        // A member that fits its size limit may still not fit the memory left: an error
+        // like any other, never an abort.
+        try {
+            QByteArray bytes;
+            if (Status s = ZipArchive::readMember(archive, FileName, password, &bytes); !s) return s;
+            return bytes.isEmpty() ? Status() : MemberCodec::decode(bytes, *this);
+        } catch (const std::bad_alloc &) {
+            return Status::error(QStringLiteral("not enough memory to load it"));
+        }
     });
     m_loadFailed = !status;
     if (!status)
