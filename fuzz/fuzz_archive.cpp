@@ -5,6 +5,7 @@
 #include "storage/MemoryDatabase.h"
 #include "storage/ZipArchive.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -44,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         decode(bytes);
         return 0;
     }
-    static QTemporaryDir dir;
+    // In memory where there is such a folder: every save flushes to the disk.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/tessarin-fuzz-XXXXXX")
+                                 : QString());
     const QString path = dir.filePath(QStringLiteral("fuzz.gdb"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) return 0;
