@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <sys/stat.h>
 
 namespace tessarin
 {
@@ -60,15 +59,6 @@ QString appPath()
 void setAppPath(const QString &folder)
 {
     storedPath() = withSlash(folder);
-}
-
-bool makePrivateFolder(const QString &folder)
-{
-    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
-    if (QFileInfo(path).isDir()) return true;
-    const QString parent = QFileInfo(path).absolutePath();
-    if (parent != path && !makePrivateFolder(parent)) return false;
-    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || QFileInfo(path).isDir();
 }
 
 bool seedFolder(const QString &from, const QString &to)

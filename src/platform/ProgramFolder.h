@@ -17,11 +17,6 @@ QString appPath();
 // Sets the program folder (tests, and the start-up after resolving). A trailing "/" is added.
 void setAppPath(const QString &folder);
 
-// Creates `folder` and any missing parent for their owner only (0700): folders of users'
-// data and copies of it hold archives whose passwords derive from their names. Folders that
-// exist keep their permissions. Returns false when the folder does not exist afterwards.
-bool makePrivateFolder(const QString &folder);
-
 // Copies every file of `from` into `to` that `to` lacks (recursively), except executables.
 // Existing files are kept.
 // Returns false when a file could not be copied.

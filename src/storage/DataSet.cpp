@@ -2,6 +2,7 @@
 
 #include "storage/DataSetStatements.h"
 #include "storage/FieldValue.h"
+#include "storage/Log.h"
 #include "storage/MemoryDatabase.h"
 #include "storage/SqlDialect.h"
 #include "storage/SqliteValue.h"
@@ -13,8 +14,6 @@
 
 namespace tessarin
 {
-
-Q_LOGGING_CATEGORY(lcDataSet, "tessarin.storage.dataset")
 
 namespace datasetsql
 {
@@ -29,7 +28,7 @@ Statement prepare(sqlite3 *db, const QString &sql)
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v3(db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
         SQLITE_OK)
-        qCWarning(lcDataSet) << "cannot prepare" << sql << sqlite3_errmsg(db);
+        qCWarning(logStorage) << "cannot prepare" << sql << sqlite3_errmsg(db);
     return Statement(stmt);
 }
 
@@ -112,9 +111,19 @@ QByteArray TField::AsBytes() const
     const QVariant v = Value();
     return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : AsString().toUtf8();
 }
-bool TField::setValue(const QVariant &value) const
+Status TField::Assign(const QVariant &value) const
 {
-    return isValid() && m_ds->setFieldValue(m_index, value);
+    if (!isValid()) return Status::error(QStringLiteral("no such field"));
+    if (m_ds->isFieldReadOnly(m_index))
+        return Status::error(
+            QStringLiteral("field %1 of table %2 is read-only").arg(FieldName(), m_ds->name()));
+    // The value stays out of the message: it may be a password.
+    if (!m_ds->setFieldValue(m_index, value))
+        return Status::error(
+            QStringLiteral("field %1 of table %2 cannot take that value now (not editing, or "
+                           "a value of another kind)")
+                .arg(FieldName(), m_ds->name()));
+    return {};
 }
 
 // ---- TDataSet: life and structure ------------------------------------------------------
@@ -186,8 +195,10 @@ Status TDataSet::Recreate(const FieldDefs &defs, const std::function<Status()> &
             return s;
     }
     const auto restore = [&] {
-        m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
-        if (kept) m_mdb.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(keep, table));
+        Status restored = m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+        if (restored && kept)
+            restored = m_mdb.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(keep, table));
+        logIfFailed(logStorage, restored, QStringLiteral("restoring table %1").arg(m_name));
     };
 
     QStringList columns;
@@ -202,7 +213,9 @@ Status TDataSet::Recreate(const FieldDefs &defs, const std::function<Status()> &
         restore();
         return s;
     }
-    if (kept) m_mdb.exec(QStringLiteral("DROP TABLE %1").arg(keep));
+    if (kept)
+        logIfFailed(logStorage, m_mdb.exec(QStringLiteral("DROP TABLE %1").arg(keep)),
+                    QStringLiteral("dropping the former rows of %1").arg(m_name));
     activate(fields);
     return {};
 }
@@ -213,7 +226,10 @@ void TDataSet::Close()
     m_statements.reset();
     {
         MemoryDatabase::Unrecorded quiet(m_mdb);
-        m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(MemoryDatabase::quoteName(m_name)));
+        logIfFailed(
+            logStorage,
+            m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(MemoryDatabase::quoteName(m_name))),
+            QStringLiteral("closing table %1").arg(m_name));
     }
     deactivate();
 }
@@ -350,7 +366,7 @@ bool TDataSet::leaveEdit()
 {
     if (m_state == DataSetState::Inactive) return false;
     const Status s = FinishEdit();
-    if (!s) qCWarning(lcDataSet) << "cannot leave the edit of" << m_name << ":" << s.message();
+    if (!s) qCWarning(logStorage) << "cannot leave the edit of" << m_name << ":" << s.message();
     return s.ok();
 }
 
@@ -506,6 +522,20 @@ bool TDataSet::setFieldValue(int index, const QVariant &value)
     return true;
 }
 
+void TDataSet::setFieldReadOnly(const QString &fieldName, bool readOnly)
+{
+    if (readOnly)
+        m_readOnlyFields.insert(fieldName.toLower());
+    else
+        m_readOnlyFields.remove(fieldName.toLower());
+}
+
+bool TDataSet::isFieldReadOnly(int index) const
+{
+    return index >= 0 && index < m_fields.size() &&
+           m_readOnlyFields.contains(m_fields.at(index).name.toLower());
+}
+
 Status TDataSet::setRowValue(int fieldIndex, const QVariant &value)
 {
     if (m_state != DataSetState::Browse || m_currentRowId < 0)
@@ -513,6 +543,8 @@ Status TDataSet::setRowValue(int fieldIndex, const QVariant &value)
     if (fieldIndex < 0 || fieldIndex >= m_storedCount || m_fields.at(fieldIndex).kind == FieldKind::AutoInc)
         return Status::error(QStringLiteral("table %1 cannot set field %2").arg(m_name).arg(fieldIndex));
     const FieldDef &def = m_fields.at(fieldIndex);
+    if (isFieldReadOnly(fieldIndex))
+        return Status::error(QStringLiteral("field %1 of table %2 is read-only").arg(def.name, m_name));
     const auto typed = typedFieldValue(def, value);
     if (!typed)
         return Status::error(QStringLiteral("%1 cannot hold the value %2").arg(def.name, value.toString()));

@@ -69,7 +69,7 @@ void TDataSet::refilter()
             SqlDialect::translateExpression(m_filter, m_fields.first(m_storedCount), &m_filterSql);
         if (!s) {
             // A filter that cannot be read filters nothing rather than hiding every row.
-            qCWarning(lcDataSet) << "filter of" << m_name << "ignored:" << s.message();
+            qCWarning(logStorage) << "filter of" << m_name << "ignored:" << s.message();
             m_filterSql.clear();
         }
     }
@@ -185,7 +185,7 @@ void TDataSet::resolveOrder()
     for (const QString &name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const int index = FieldIndex(name.trimmed());
         if (index < 0 || m_fields.at(index).calculated)
-            qCWarning(lcDataSet) << "index field" << name << "of" << m_name << "is not a stored field";
+            qCWarning(logStorage) << "index field" << name << "of" << m_name << "is not a stored field";
         else
             m_orderFields.append(index);
     }

@@ -4,16 +4,14 @@
 #pragma once
 
 #include "storage/DataSet.h"
+#include "storage/Log.h"
 
-#include <QLoggingCategory>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
 
 namespace tessarin
 {
-
-Q_DECLARE_LOGGING_CATEGORY(lcDataSet)
 
 namespace datasetsql
 {

@@ -23,6 +23,7 @@
 // kind cannot, is refused as damaged.
 #include "storage/MemberCodec.h"
 
+#include "storage/Log.h"
 #include "storage/MemoryDatabase.h"
 #include "storage/SqliteValue.h"
 
@@ -80,7 +81,9 @@ public:
     }
     ~Scratch()
     {
-        if (m_status) m_mdb.exec(QStringLiteral("DETACH %1").arg(QLatin1String(kSchema)));
+        if (m_status)
+            logIfFailed(logStorage, m_mdb.exec(QStringLiteral("DETACH %1").arg(QLatin1String(kSchema))),
+                        QStringLiteral("detaching a member image"));
     }
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;

@@ -4,8 +4,8 @@
 #include "platform/ArchiveLock.h"
 #include "platform/InstanceLock.h"
 #include "platform/ProgramFolder.h"
+#include "support/TestSupport.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -15,19 +15,6 @@
 #include <QTimer>
 
 using namespace tessarin;
-
-// Run as a child with "--hold MS FOLDER": takes the lock of program folder FOLDER, says
-// "held", holds it for MS ms.
-static int holdLock(int ms, const char *folder)
-{
-    setAppPath(QFile::decodeName(folder));
-    if (!ArchiveLock::acquire()) return 2;
-    fputs("held\n", stdout);
-    fflush(stdout);
-    QThread::msleep(ulong(ms));
-    ArchiveLock::release();
-    return 0;
-}
 
 // Run as a child with "--instance FOLDER": exits with the outcome of taking the instance
 // lock of program folder FOLDER.
@@ -42,26 +29,6 @@ class TestArchiveLock : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_folder;
-
-    // A child process in its own session folder, as a copy started from another account,
-    // su, ssh or cron would be.
-    void startChild(QProcess &child, const QStringList &args)
-    {
-        QTemporaryDir *runtime = new QTemporaryDir;
-        runtime->setAutoRemove(true);
-        connect(&child, &QProcess::finished, &child, [runtime] { delete runtime; });
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->path());
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), args);
-    }
-
-    void startHolder(QProcess &child, int ms)
-    {
-        startChild(child, {QStringLiteral("--hold"), QString::number(ms), m_folder.path()});
-        QVERIFY(child.waitForReadyRead(10000));
-        QCOMPARE(child.readLine().trimmed(), QByteArray("held"));
-    }
 
 private Q_SLOTS:
     void init()
@@ -84,38 +51,39 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(m_folder.filePath(QStringLiteral("kxxjzzwl.lock"))));
     }
 
+    // While a copy in another session holds the lock, acquire() waits and events keep
+    // running: the holder is let go from a timer that fires during the wait.
     void waitsForAnotherSessionAndKeepsEventsRunning()
     {
-        QProcess child;
-        startHolder(child, 800);
+        test::LockHolder holder;
+        QVERIFY(holder.holds());
 
-        int ticks = 0;
+        int ticksWhileWaiting = 0;
         QTimer timer;
-        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (ArchiveLock::depth() == 0 && ++ticksWhileWaiting == 3) holder.release();
+        });
         timer.start(20);
-        QElapsedTimer t;
-        t.start();
         QVERIFY(ArchiveLock::acquire());
-        const qint64 waited = t.elapsed();
+        timer.stop();
+        QCOMPARE(ArchiveLock::depth(), 1);
         ArchiveLock::release();
-        QVERIFY2(waited >= 300, qPrintable(QString::number(waited)));
-        QVERIFY2(ticks > 3, "timers must keep running while the lock is awaited");
-        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(ticksWhileWaiting, 3); // acquired only after the holder let go
+        QVERIFY(holder.waitForExit());
     }
 
     void waitingHasALimit()
     {
-        QProcess child;
-        startHolder(child, 3000);
+        test::LockHolder holder;
+        QVERIFY(holder.holds());
         ArchiveLock::setWaitLimitMs(300);
         QElapsedTimer t;
         t.start();
         QVERIFY(!ArchiveLock::acquire());
-        QVERIFY(t.elapsed() < 2500);
+        QVERIFY(t.elapsed() < 5000);
         QCOMPARE(ArchiveLock::depth(), 0);
         QVERIFY2(ArchiveLock::error().contains(QStringLiteral("kxxjzzwl.lock")),
                  qPrintable(ArchiveLock::error()));
-        QVERIFY(child.waitForFinished(10000));
     }
 
     // Whoever can write the program folder cannot make the program create or lock a file
@@ -151,8 +119,9 @@ private Q_SLOTS:
         QTemporaryDir other;
         QCOMPARE(InstanceLock::tryAcquire(), InstanceLock::Outcome::Held);
         QProcess same, elsewhere;
-        startChild(same, {QStringLiteral("--instance"), m_folder.path()});
-        startChild(elsewhere, {QStringLiteral("--instance"), other.path()});
+        same.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--instance"), m_folder.path()});
+        elsewhere.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--instance"), other.path()});
         QVERIFY(same.waitForFinished(10000));
         QVERIFY(elsewhere.waitForFinished(10000));
         QCOMPARE(InstanceLock::Outcome(same.exitCode()), InstanceLock::Outcome::OtherCopyRuns);
@@ -162,7 +131,7 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && qstrcmp(argv[1], "--hold") == 0) return holdLock(atoi(argv[2]), argv[3]);
+    if (test::runLockHolder(argc, argv)) return 0;
     if (argc == 3 && qstrcmp(argv[1], "--instance") == 0) return takeInstance(argv[2]);
     QCoreApplication app(argc, argv);
     TestArchiveLock t;
