@@ -64,7 +64,10 @@ Status TGnTbl::LoadTable()
     }
 
     const ArchiveLocker lock;
-    if (!lock.ok()) return Status::error(ArchiveLock::error());
+    if (!lock.ok()) {
+        m_loadFailed = true; // the member was not read: a save must not replace it
+        return Status::error(ArchiveLock::error());
+    }
     const QString password = Database->password;
     const Status status = withAttempts([&]() -> Status {
         // A member that fits its size limit may still not fit the memory left: an error

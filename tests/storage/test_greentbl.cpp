@@ -4,6 +4,7 @@
 #include "StoreFixture.h"
 
 #include "platform/ArchiveLock.h"
+#include "platform/ProgramFolder.h"
 #include "storage/MemberCodec.h"
 #include "storage/ZipArchive.h"
 #include "support/TestSupport.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -208,6 +210,31 @@ private Q_SLOTS:
         QFile original(file), kept(store.db.archivePath());
         QVERIFY(original.open(QIODevice::ReadOnly) && kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), original.readAll());
+    }
+
+    // A load that could not take the archive lock read nothing: the table refuses to save
+    // over its member until a load succeeds.
+    void unlockedLoadNeverLeadsToASaveOver()
+    {
+        StoreFixture store(password());
+        auto writer = store.table(QStringLiteral("T"), QStringLiteral("T"), simpleFields());
+        QVERIFY(writer->OpenTable());
+        QVERIFY(appendRow(*writer, {{QStringLiteral("Key"), QStringLiteral("kept")}}));
+        QVERIFY(writer->CloseTable());
+        const QByteArray saved = rawMember(store.db, QStringLiteral("T"));
+
+        const QString home = appPath();
+        QTemporaryDir folder;
+        setAppPath(folder.path());
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("elsewhere")),
+                            folder.filePath(QStringLiteral("kxxjzzwl.lock"))));
+        auto reader = store.table(QStringLiteral("T"), QStringLiteral("T"), simpleFields());
+        QVERIFY(!reader->OpenTable());
+        QVERIFY(!reader->SaveTable());
+        QFile::remove(folder.filePath(QStringLiteral("kxxjzzwl.lock")));
+        QVERIFY(!reader->SaveTable());
+        setAppPath(home);
+        QCOMPARE(rawMember(store.db, QStringLiteral("T")), saved);
     }
 
     // Integers keep their 64 bits where the field kind allows them: the row number of an
