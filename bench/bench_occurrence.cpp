@@ -125,6 +125,7 @@ static void monthView(benchmark::State &state)
             expandCandidates(view.m.TaskDayEvent, PeriodView::Month, period, view.texts));
     }
     state.counters["candidates"] = view.m.TaskDayEvent.RecordCount();
+    state.SetLabel("target: <= 8 ms, half a frame");
 }
 BENCHMARK(monthView)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

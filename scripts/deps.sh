@@ -12,6 +12,11 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth fonts-wqy-microhei imagemagick
 )
+# LibreOffice Writer (about 85 MB) only checks that Writer reads the notebook's RTF; that
+# test says it was skipped where soffice is missing. CI sets TESSARIN_WITH_LIBREOFFICE=1.
+if [ "${TESSARIN_WITH_LIBREOFFICE:-0}" = 1 ]; then
+  packages+=(libreoffice-writer-nogui)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

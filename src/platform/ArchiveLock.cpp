@@ -47,7 +47,7 @@ bool waitFor(int fd, int timeoutMs)
 }
 } // namespace
 
-bool acquire()
+bool acquire(int longestWaitMs)
 {
     if (g_depth > 0) {
         ++g_depth;
@@ -58,7 +58,7 @@ bool acquire()
     if (fd < 0) return false;
     QElapsedTimer waited;
     waited.start();
-    while (!waitFor(fd, int(QRandomGenerator::global()->bounded(200)))) {
+    while (!waitFor(fd, int(QRandomGenerator::global()->bounded(longestWaitMs + 1)))) {
         if (waited.elapsed() >= g_waitLimitMs) {
             g_error = langMessage(QStringLiteral("ArchiveLockBusy"), QDir::toNativeSeparators(g_path));
             return false;

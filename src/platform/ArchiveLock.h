@@ -3,11 +3,11 @@
 // kxxjzzwl.lock in the program folder, where every copy meets it whoever started it and
 // from wherever (another account, su, ssh, cron); opened without following a symbolic link.
 //
-// Taking it never blocks the window: it waits with a random time-out of 0 to 199 ms, and
-// between waits processes the application's pending events and sleeps 10 ms. It gives up
-// with a message after waitLimitMs(). It is re-entrant within the process: every acquire()
-// that succeeded is matched by one release(), and the file lock is let go when the depth
-// returns to zero.
+// Taking it never blocks the window: it waits with a random time-out of 0 to longestWaitMs
+// (199 ms for the table store, 1999 ms for the member store), and between waits processes
+// the application's pending events and sleeps 10 ms. It gives up with a message after
+// waitLimitMs(). It is re-entrant within the process: every acquire() that succeeded is
+// matched by one release(), and the file lock is let go when the depth returns to zero.
 #pragma once
 
 #include <QString>
@@ -15,10 +15,13 @@
 namespace tessarin::ArchiveLock
 {
 
+inline constexpr int TableStoreWaitMs = 199;
+inline constexpr int MemberStoreWaitMs = 1999;
+
 // Takes the lock; false when the lock file cannot be opened (read-only program folder, a
 // symbolic link or other non-file in its place) or another program held the lock for the
 // whole wait limit. error() then says why in the active language.
-bool acquire();
+bool acquire(int longestWaitMs = TableStoreWaitMs);
 void release();
 QString error();
 
@@ -38,7 +41,10 @@ namespace tessarin
 class ArchiveLocker
 {
 public:
-    ArchiveLocker() : m_ok(ArchiveLock::acquire()) {}
+    explicit ArchiveLocker(int longestWaitMs = ArchiveLock::TableStoreWaitMs)
+        : m_ok(ArchiveLock::acquire(longestWaitMs))
+    {
+    }
     ~ArchiveLocker()
     {
         if (m_ok) ArchiveLock::release();

@@ -167,17 +167,17 @@ private Q_SLOTS:
         watch(s);
         s.hooks.newUserWindow = [&] {
             Tdm &m = dm();
-            Status s = m.Users.Append();
+            Status made = m.Users.Append();
             m.Users.FieldByName("UserName").setValue("Ann");
-            if (s) s = m.Users.Post();
-            if (s) s = m.Users.SaveTable();
+            if (made) made = m.Users.Post();
+            if (made) made = m.Users.SaveTable();
             pointAtUser(m, folder.path(), "Ann");
-            if (s) s = m.User.OpenTable();
-            if (s) s = m.User.Append();
+            if (made) made = m.User.OpenTable();
+            if (made) made = m.User.Append();
             m.User.FieldByName("UserName").setValue("超级密码");
-            if (s) s = m.User.Post();
-            if (s) s = m.User.CloseTable();
-            return s ? QStringLiteral("Ann") : QString();
+            if (made) made = m.User.Post();
+            if (made) made = m.User.CloseTable();
+            return made ? QStringLiteral("Ann") : QString();
         };
         QVERIFY(s.start());
         QVERIFY(!m_loginShown);
@@ -407,6 +407,35 @@ private Q_SLOTS:
         QVERIFY_OK(m.OldMailAcnt.OpenTable());
         QCOMPARE(m.MailAcnt.RecordCount(), oldHasAllColumns ? 3 : 1);
         QCOMPARE(m.OldMailAcnt.RecordCount(), oldHasAllColumns ? 0 : 2);
+    }
+
+    // Signing in again, changing nothing and leaving writes no archive: the configuration
+    // and the user's archive keep the very files the first run left.
+    void aStartThatChangesNothingWritesNothing()
+    {
+        test::StagedFolder folder;
+        addUser(folder.path(), "Tom", "");
+        {
+            StartUp first({});
+            watch(first);
+            QVERIFY(first.start());
+            QVERIFY_OK(first.shutDown());
+        }
+        const QString config = folder.path() + "Tessarin.gdb";
+        const QString user = folder.path() + "dat/Tom.gdb";
+        const QString configWritten = test::writeStamp(config);
+        const QString userWritten = test::writeStamp(user);
+        QVERIFY(!configWritten.isEmpty());
+        QVERIFY(!userWritten.isEmpty());
+        {
+            StartUp again({});
+            watch(again);
+            QVERIFY(again.start());
+            QVERIFY(dm().AddrBook.Active());
+            QVERIFY_OK(again.shutDown());
+        }
+        QCOMPARE(test::writeStamp(config), configWritten);
+        QCOMPARE(test::writeStamp(user), userWritten);
     }
 
     void exitWritesOpenTables_data()

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace tessarin::test
 {
 
@@ -71,6 +73,16 @@ bool runLockHolder(int argc, char **argv)
     if (input.open(stdin, QIODevice::ReadOnly)) input.readLine(); // a line or the end of input
     ArchiveLock::release();
     return true;
+}
+
+QString writeStamp(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return QStringLiteral("%1:%2.%3")
+        .arg(qulonglong(info.st_ino))
+        .arg(qlonglong(info.st_mtim.tv_sec))
+        .arg(qlonglong(info.st_mtim.tv_nsec));
 }
 
 } // namespace tessarin::test
