@@ -11,8 +11,7 @@ function(tessarin_add_test)
   else()
     set(label engine)
   endif()
-  # Each test program gets its own lock folder, so that a test holding the machine-wide
-  # archive lock never stalls another test running in parallel.
+  # Each test program gets its own runtime folder; the locks live in each test's program folder.
   set(run_dir ${CMAKE_BINARY_DIR}/test-run/${T_NAME})
   file(MAKE_DIRECTORY ${run_dir})
   # A runtime folder must be private to its user, or Qt warns on every start.

@@ -8,7 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libzip-dev libsqlite3-dev libsodium-dev libasound2-dev
   libbenchmark-dev
-  zip unzip sqlite3
+  zip unzip sqlite3 strace
+  clang libclang-rt-14-dev
   xvfb xauth fonts-wqy-microhei imagemagick
 )
 # LibreOffice Writer (about 85 MB) only checks that Writer reads the notebook's RTF; that
