@@ -10,6 +10,7 @@
 #include "platform/LangFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Session.h"
+#include "scheduler/windows/ReminderTick.h"
 #include "storage/Settings.h"
 #include "storage/datamod.h"
 #include "sync/ComFuncs.h"
@@ -184,6 +185,7 @@ void StartUp::createDataModule()
     installAddrBookEvents(m_dm->AddrBook);
     setFieldDefinitionsHook(SetAddrFld);
     RegisterCommand(QStringLiteral("CreateAddrBookFromUAddrFld"), BuildAddressBook);
+    installReminders();
     if (GetSysStr(QStringLiteral("language"), QString()).isEmpty())
         SetSysStr(QStringLiteral("language"), session().LangName);
 }
