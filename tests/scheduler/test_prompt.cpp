@@ -158,8 +158,11 @@ private Q_SLOTS:
 
         // A later tick refreshes the same window.
         TPromptFrm *shown = Prompt();
+        const int width = shown->TaskGrid->columnWidth(0);
+        QVERIFY(width >= 21);
         TaskTimerTimer(ReminderTick::Regular);
         QCOMPARE(Prompt(), shown);
+        QCOMPARE(Prompt()->TaskGrid->columnWidth(0), width);
 
         QTest::mouseClick(button("btn5Min"), Qt::LeftButton);
         QCOMPARE(nextReminder(first), at(9, 55, 30));
@@ -260,6 +263,9 @@ private Q_SLOTS:
         Prompt()->Timer1Timer();
         QVERIFY(Prompt()->topmost());
         QVERIFY(Prompt()->isVisible());
+        // A close is never refused: the program's end closes every window and stops at
+        // one that refuses.
+        QVERIFY(Prompt()->close());
     }
 };
 

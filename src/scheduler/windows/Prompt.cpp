@@ -84,8 +84,6 @@ TPromptFrm::TPromptFrm(TQuery &taskWatch, TGnTbl &task)
     TaskGrid->setShowGrid(false);
     TaskGrid->verticalHeader()->hide();
     TaskGrid->horizontalHeader()->setStretchLastSection(true);
-    for (int i = 0; i < int(std::size(kColumns)); ++i)
-        TaskGrid->setColumnWidth(i, kColumns[i].width);
     connect(TaskGrid, &QTableView::doubleClicked, this, &TPromptFrm::btnTaskDetailClick);
 
     const auto button = [this](const char *name, const char16_t *caption, void (TPromptFrm::*click)()) {
@@ -119,8 +117,8 @@ TPromptFrm::TPromptFrm(TQuery &taskWatch, TGnTbl &task)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(2000);
     connect(Timer1, &QTimer::timeout, this, &TPromptFrm::Timer1Timer);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &TPromptFrm::updateDetailButton);
-    updateDetailButton();
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TPromptFrm::queryRefreshed);
+    queryRefreshed();
 }
 
 TPromptFrm::~TPromptFrm()
@@ -142,8 +140,13 @@ void TPromptFrm::setTopmost(bool on)
     if (visible) show();
 }
 
-void TPromptFrm::updateDetailButton()
+void TPromptFrm::queryRefreshed()
 {
+    // Every tick opens the query anew, which resets the grid's columns.
+    // The design's widths, or a title's width where a language's title is wider.
+    for (int i = 0; i < int(std::size(kColumns)); ++i)
+        TaskGrid->setColumnWidth(
+            i, std::max(kColumns[i].width, TaskGrid->horizontalHeader()->sectionSizeHint(i)));
     btnTaskDetail->setEnabled(m_model->rowCount() > 0 && bool(RegisteredForm(kTaskItemFrm)));
 }
 
@@ -160,13 +163,32 @@ void TPromptFrm::placeOnScreen()
     if (area.isValid()) move(area.center() - rect().center());
 }
 
-void TPromptFrm::fade(double to, int milliseconds)
+void TPromptFrm::fadeIn()
 {
+    setWindowOpacity(0);
     auto *animation = new QPropertyAnimation(this, "windowOpacity", this);
-    animation->setDuration(milliseconds);
+    animation->setDuration(600);
+    animation->setEndValue(1.0);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// The window itself closes at once, so that nothing waits for it (a close it refused would
+// stop the program from ending); a picture of it fades out in its place.
+void TPromptFrm::fadeOutPicture()
+{
+    auto *picture = new QLabel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                            Qt::WindowDoesNotAcceptFocus);
+    picture->setAttribute(Qt::WA_DeleteOnClose);
+    picture->setAttribute(Qt::WA_ShowWithoutActivating);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setPixmap(grab());
+    picture->setGeometry(geometry());
+    picture->show();
+    auto *animation = new QPropertyAnimation(picture, "windowOpacity", picture);
+    animation->setDuration(400);
     animation->setStartValue(windowOpacity());
-    animation->setEndValue(to);
-    if (to == 0) connect(animation, &QPropertyAnimation::finished, this, &QObject::deleteLater);
+    animation->setEndValue(0.0);
+    connect(animation, &QPropertyAnimation::finished, picture, &QWidget::close);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -175,8 +197,7 @@ void TPromptFrm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous() || Timer1->isActive()) return;
     placeOnScreen();
-    setWindowOpacity(0);
-    fade(1, 600);
+    fadeIn();
     Timer1->start();
 }
 
@@ -188,17 +209,12 @@ void TPromptFrm::changeEvent(QEvent *event)
 
 void TPromptFrm::closeEvent(QCloseEvent *event)
 {
-    if (m_closing) {
-        event->ignore(); // the fade is under way
-        return;
-    }
-    m_closing = true;
-    event->ignore();
+    QWidget::closeEvent(event);
     Timer1->stop();
     if (g_prompt == this) g_prompt = nullptr;
     ShowTrayAni(QStringLiteral("task"), false);
+    if (isVisible()) fadeOutPicture();
     if (m_activeAtCreation && m_activeAtCreation->isVisible()) m_activeAtCreation->activateWindow();
-    fade(0, 400);
 }
 
 bool TPromptFrm::ChangeNextRmd(const QDateTime &moment)

@@ -61,15 +61,15 @@ protected:
 private:
     void postpone(int seconds);
     void setTopmost(bool on);
-    void updateDetailButton();
+    void queryRefreshed();
     void placeOnScreen();
-    void fade(double to, int milliseconds);
+    void fadeIn();
+    void fadeOutPicture();
 
     TQuery &m_taskWatch;
     TGnTbl &m_task;
     TableModel *m_model;
     QPointer<QWidget> m_activeAtCreation;
-    bool m_closing = false;
 };
 
 // The one prompt, or null.
