@@ -169,7 +169,9 @@ Status ReminderEngine::RefreshNowTask(bool start, const QDateTime &now, const Re
     QList<int> kept;
     for (watch.First(); !watch.Eof(); watch.Next()) {
         const TaskRow row = reader.read();
-        if (row.taskDesc.isEmpty() || row.status == texts.haveFinished) continue;
+        // A language without the finished text must not take every unset status for it.
+        const bool finished = !texts.haveFinished.isEmpty() && row.status == texts.haveFinished;
+        if (row.taskDesc.isEmpty() || finished) continue;
         if (!start) {
             // Regular ticks list only appointments whose window is open and that are not
             // postponed; the occurrence test comes last, being the dearest.
