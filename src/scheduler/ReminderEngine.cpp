@@ -6,6 +6,8 @@
 #include "scheduler/Tasking.h"
 #include "storage/datamod.h"
 
+#include <QFileInfo>
+
 #include <optional>
 
 namespace tessarin
@@ -17,6 +19,11 @@ namespace
 // The columns a pass copies from Task into NowTask.
 const QString kNowTaskColumns = QStringLiteral(
     "Status,NextRmdTime,RmdTime,RmdUnit,RmdNeed,TaskId,TaskType,TaskDate,BegTime,Endtime,Priority,TaskDesc");
+
+// What a pass reads of each candidate: the occurrence fields and the reminder fields.
+const QString kCandidateColumns = QStringLiteral(
+    "TaskID,TaskType,TaskDate,BegTime,EndTime,TaskDesc,Status,finishDate,CycNeed,CycUnit,CycNums,"
+    "RngEndDate,RmdNeed,RmdTime,RmdUnit,NextRmdTime");
 
 // The rows of Task that may occur today (`today` a quoted short date): items without a
 // kind, appointments of today or recurring into today, and other kinds that began by
@@ -31,14 +38,27 @@ QString candidateCondition(const QString &today)
         .arg(u'\'' + today + u'\'');
 }
 
+// "H:mm" or "H:mm:ss", blanks around allowed; read by hand, as every pass reads thousands.
 std::optional<QTime> timeOfText(const QString &text)
 {
-    const QString t = text.trimmed();
-    for (const char *format : {"H:mm", "H:mm:ss"}) {
-        const QTime time = QTime::fromString(t, QString::fromLatin1(format));
-        if (time.isValid()) return time;
+    const QStringView t = QStringView(text).trimmed();
+    int parts[3] = {0, 0, 0};
+    int count = 0, digits = 0;
+    for (qsizetype i = 0; i <= t.size(); ++i) {
+        if (i == t.size() || t[i] == u':') {
+            const bool wide = count == 0 ? digits >= 1 && digits <= 2 : digits == 2;
+            if (!wide || ++count > 3) return std::nullopt;
+            digits = 0;
+        } else if (t[i] >= u'0' && t[i] <= u'9' && count < 3) {
+            parts[count] = parts[count] * 10 + (t[i].unicode() - u'0');
+            ++digits;
+        } else {
+            return std::nullopt;
+        }
     }
-    return std::nullopt;
+    if (count < 2) return std::nullopt;
+    const QTime time(parts[0], parts[1], parts[2]);
+    return time.isValid() ? std::optional(time) : std::nullopt;
 }
 
 int leadSeconds(const ReminderFields &task, const ReminderTexts &texts)
@@ -93,11 +113,14 @@ bool TaskIsDue(const ReminderFields &task, const QDateTime &now, const ReminderT
     const std::optional<QTime> begin = timeOfText(task.begTime);
     const std::optional<QTime> end = timeOfText(task.endTime);
     if (!begin || !end) return false;
-    if (now > QDateTime(now.date(), *end)) return false;
+    // Times of day on now's day, compared as such: cheaper than local date-times, which
+    // ask the time zone every time.
+    const QTime time = now.time();
+    if (time > *end) return false;
     // Whole days of lead leave the time of day where it is.
     const int lead = leadSeconds(task, texts) % 86400;
     const int startSecond = std::max(0, begin->msecsSinceStartOfDay() / 1000 - lead);
-    return now >= QDateTime(now.date(), QTime(0, 0).addSecs(startSecond));
+    return time >= QTime(0, 0).addSecs(startSecond);
 }
 
 bool HourChimeDue(const QTime &now)
@@ -122,10 +145,10 @@ Status ReminderEngine::run(bool start, const QDateTime &now, const ReminderTexts
     AnniversaryRows anniversaries(m_dm.TmpQry2, texts.anniversary);
     // Without an address book built for the user there are no anniversaries to add.
     if (!m_dm.AddrBook.FieldDefinitions.isEmpty()) {
-        Status s = withStep(loadAddressCopy(m_dm.tmpTbl, m_dm.AddrBook), "reading the address book");
+        Status s = withStep(refreshAddressCopy(), "reading the address book");
         // Dated today rather than now: TaskDate holds whole days, and a day number with a
         // time of day written by a statement would fall after today's candidate date.
-        if (s) s = withStep(anniversaries.insertForDay(now.date()), "adding anniversaries");
+        if (s) s = withStep(anniversaries.insertForDay(now.date(), m_contacts), "adding anniversaries");
         if (!s) return s;
     }
     if (Status s = RefreshNowTask(start, now, texts); !s) return s;
@@ -135,6 +158,24 @@ Status ReminderEngine::run(bool start, const QDateTime &now, const ReminderTexts
         !s)
         return s;
     return withStep(anniversaries.remove(), "removing anniversaries");
+}
+
+Status ReminderEngine::refreshAddressCopy()
+{
+    // Reading thousands of cards twice a minute is the dearest part of a pass; the copy
+    // shows the stored address book, so it is read again only when the archive changed.
+    const TGnTbl &book = m_dm.AddrBook;
+    const QFileInfo archive(book.Database ? book.Database->archivePath() : QString());
+    const QString stamp = archive.absoluteFilePath() + u'|' + book.FileName + u'|' +
+                          QString::number(archive.size()) + u'|' +
+                          QString::number(archive.lastModified().toMSecsSinceEpoch());
+    if (m_dm.tmpTbl.Active() && stamp == m_copyStamp) return {};
+    m_copyStamp.clear();
+    m_contacts.clear();
+    Status status = loadAddressCopy(m_dm.tmpTbl, book);
+    if (status) status = readAnniversaryContacts(m_dm.TmpQry2, &m_contacts);
+    if (status) m_copyStamp = stamp;
+    return status;
 }
 
 Status ReminderEngine::RefreshNowTask(bool start, const QDateTime &now, const ReminderTexts &texts)
@@ -155,8 +196,16 @@ Status ReminderEngine::RefreshNowTask(bool start, const QDateTime &now, const Re
     }
     // The candidates are read whole, so that the occurrence test and the reminder window
     // need no look-up per row; those kept are copied into NowTask by one statement.
-    if (Status s = withStep(watch.OpenSql(QStringLiteral("select * from Task where ") +
-                                          candidateCondition(shortDateText(now.date()))),
+    // Regular ticks keep only appointments that are not postponed; the statement leaves
+    // the others out at once.
+    QString condition = candidateCondition(shortDateText(now.date()));
+    if (!start) {
+        condition =
+            QStringLiteral("(TaskType = 1) and (%1) and ((NextRmdTime is null) or (NextRmdTime <= %2))")
+                .arg(condition, dayNumberText(toDateValue(now)));
+    }
+    if (Status s = withStep(watch.OpenSql(QStringLiteral("select ") + kCandidateColumns +
+                                          QStringLiteral(" from Task where ") + condition),
                             "reading the candidates");
         !s)
         return s;

@@ -63,6 +63,8 @@ bool HourChimeDue(const QTime &now);
 // three strikes, about 13 seconds in all.
 QList<Tone> HourChimeTones();
 
+// One engine serves the passes of a data module; it keeps the address book copy between
+// passes, with the contacts that have anniversaries, while the archive does not change.
 class ReminderEngine
 {
 public:
@@ -86,7 +88,11 @@ public:
     QString trayTipText(bool start, const ReminderTexts &texts) const;
 
 private:
+    Status refreshAddressCopy();
+
     Tdm &m_dm;
+    QString m_copyStamp;                  // the archive state the address book copy was read from
+    QList<AnniversaryContact> m_contacts; // its contacts with anniversaries
 };
 
 } // namespace tessarin

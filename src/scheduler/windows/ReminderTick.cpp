@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QLoggingCategory>
 
+#include <memory>
+
 namespace tessarin
 {
 
@@ -42,6 +44,18 @@ void logFailure(const Status &status)
     last = status.message();
 }
 
+// The engine keeps what it read between passes; a new data module gets a new one.
+ReminderEngine &engineFor(Tdm &module)
+{
+    static Tdm *owner = nullptr;
+    static std::unique_ptr<ReminderEngine> engine;
+    if (!engine || owner != &module) {
+        engine = std::make_unique<ReminderEngine>(module);
+        owner = &module;
+    }
+    return *engine;
+}
+
 QString promptCaption()
 {
     const QString caption = GetLangStr(QStringLiteral("PromptFrm"), QStringLiteral("C"));
@@ -62,7 +76,7 @@ void TaskTimerTimer(ReminderTick tick)
     if (!hasDm()) return;
     const bool start = tick == ReminderTick::StartUp;
     const ReminderTexts texts = ReminderTexts::fromLanguage();
-    ReminderEngine engine(dm());
+    ReminderEngine &engine = engineFor(dm());
     if (const Status status = engine.run(start, now, texts); !status) {
         logFailure(status);
         return;
