@@ -5,13 +5,13 @@
 #include "platform/LangFile.h"
 #include "platform/Session.h"
 #include "platform/ToneSink.h"
+#include "scheduler/Log.h"
 #include "scheduler/ReminderEngine.h"
 #include "scheduler/windows/Prompt.h"
 #include "storage/datamod.h"
 #include "ui/MainServices.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 
 #include <memory>
 
@@ -20,8 +20,6 @@ namespace tessarin
 
 namespace
 {
-
-Q_LOGGING_CATEGORY(lcReminder, "tessarin.scheduler.reminder")
 
 DesktopNotice &notice()
 {
@@ -40,7 +38,7 @@ DesktopNotice &notice()
 void logFailure(const Status &status)
 {
     static QString last;
-    if (!status.ok() && status.message() != last) qCWarning(lcReminder).noquote() << status.message();
+    if (!status.ok() && status.message() != last) qCWarning(logScheduler).noquote() << status.message();
     last = status.message();
 }
 

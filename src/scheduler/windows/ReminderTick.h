@@ -10,7 +10,7 @@ namespace tessarin
 {
 
 // One tick (TaskTimerTimer without the timer's own part, which the main window does).
-// Failures of the pass are logged ("tessarin.scheduler.reminder"), once while they repeat.
+// Failures of the pass are logged ("tessarin.scheduler"), once while they repeat.
 void TaskTimerTimer(ReminderTick tick);
 
 // Strikes the hour when the main window's option "mnHourSound" is ticked.
