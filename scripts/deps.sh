@@ -11,6 +11,7 @@ packages=(
   zip unzip sqlite3 strace
   clang libclang-rt-14-dev
   xvfb xauth fonts-wqy-microhei imagemagick
+  dbus-daemon
 )
 # LibreOffice Writer (about 85 MB) only checks that Writer reads the notebook's RTF; that
 # test says it was skipped where soffice is missing. CI sets TESSARIN_WITH_LIBREOFFICE=1.

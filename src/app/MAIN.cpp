@@ -72,7 +72,7 @@ int NextTaskTimerInterval(const QTime &now)
 {
     const double intoHour = now.minute() * 60 + now.second() + now.msec() / 1000.0;
     const double left = 3600 - intoHour;
-    int interval = 30000;
+    int interval = RegularTickInterval;
     if (left < 40) interval = int(std::floor((left - 10) * 1000));
     return std::max(interval, 100);
 }
@@ -346,9 +346,15 @@ void TMainForm::TaskTimerTimer()
     TaskTimer->stop();
     m_passRunning = true;
     const QPointer<QWidget> foreground = QApplication::activeWindow();
+    // Only the first tick of a program run is the start-up tick; a regular pass that
+    // ends 11.3 s before the hour also sets 1300 ms, so the interval cannot tell.
+    const ReminderTick tick = m_startUpTickPending                           ? ReminderTick::StartUp
+                              : TaskTimer->interval() >= RegularTickInterval ? ReminderTick::Regular
+                                                                             : ReminderTick::BeforeHour;
+    m_startUpTickPending = false;
     QString failure;
     try {
-        RunReminderPass(TaskTimer->interval() == StartUpTickInterval);
+        RunReminderPass(tick);
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {

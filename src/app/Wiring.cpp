@@ -7,6 +7,7 @@
 #include "app/StartUp.h"
 #include "app/UserCommands.h"
 #include "mail/MailEvents.h"
+#include "scheduler/windows/ReminderTick.h"
 #include "storage/Settings.h"
 #include "storage/datamod.h"
 #include "ui/FormRegistry.h"
@@ -25,6 +26,7 @@ void wireDataModule(Tdm &dm)
     installCabCondEvents(dm.MailCAB, dm.CabCond);
     setFieldDefinitionsHook(SetAddrFld);
     RegisterCommand(QStringLiteral("CreateAddrBookFromUAddrFld"), BuildAddressBook);
+    installReminders();
 }
 
 void unwireDataModule()
