@@ -10,6 +10,7 @@ packages=(
   libbenchmark-dev
   zip unzip sqlite3
   xvfb xauth fonts-wqy-microhei imagemagick
+  poppler-utils
 )
 
 missing=()
