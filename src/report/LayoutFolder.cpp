@@ -20,8 +20,10 @@ const QString kExtension = QStringLiteral(".frf");
 QStringList builtInFolders()
 {
     const QString &lang = session().LangName;
-    if (!session().isChinese()) return {QStringLiteral("English"), QStringLiteral("zh_CN"), QStringLiteral("zh_TW")};
-    if (lang.contains(u'繁')) return {QStringLiteral("zh_TW"), QStringLiteral("zh_CN"), QStringLiteral("English")};
+    if (!session().isChinese())
+        return {QStringLiteral("English"), QStringLiteral("zh_CN"), QStringLiteral("zh_TW")};
+    if (lang.contains(u'繁'))
+        return {QStringLiteral("zh_TW"), QStringLiteral("zh_CN"), QStringLiteral("English")};
     return {QStringLiteral("zh_CN"), QStringLiteral("zh_TW"), QStringLiteral("English")};
 }
 
@@ -69,8 +71,8 @@ QList<LayoutFile> listLayouts(const QString &source)
         if (!source.isEmpty()) {
             QFile file(entry.filePath());
             ReportLayout layout;
-            if (file.open(QIODevice::ReadOnly) && parseLayout(file.readAll(), &layout) && !layout.source.isEmpty() &&
-                layout.source.compare(source, Qt::CaseInsensitive) != 0)
+            if (file.open(QIODevice::ReadOnly) && parseLayout(file.readAll(), &layout) &&
+                !layout.source.isEmpty() && layout.source.compare(source, Qt::CaseInsensitive) != 0)
                 continue;
         }
         files.append({entry.completeBaseName(), entry.filePath()});

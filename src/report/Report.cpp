@@ -21,9 +21,12 @@ namespace
 QStringList layoutTexts(const ReportLayout &layout)
 {
     QStringList texts{layout.title, layout.footer};
-    for (const ReportObject &o : layout.recordObjects) texts.append(o.text);
-    for (const ReportObject &o : layout.footerObjects) texts.append(o.text);
-    for (const ReportColumn &c : layout.columns) texts.append(c.caption);
+    for (const ReportObject &o : layout.recordObjects)
+        texts.append(o.text);
+    for (const ReportObject &o : layout.footerObjects)
+        texts.append(o.text);
+    for (const ReportColumn &c : layout.columns)
+        texts.append(c.caption);
     return texts;
 }
 

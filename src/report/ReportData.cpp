@@ -15,7 +15,8 @@ int ReportData::rowCount() const
 QStringList ReportData::fieldNames() const
 {
     QStringList names;
-    for (const FieldDef &def : m_ds->Fields()) names.append(def.name);
+    for (const FieldDef &def : m_ds->Fields())
+        names.append(def.name);
     return names;
 }
 

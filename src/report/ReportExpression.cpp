@@ -21,8 +21,10 @@ qsizetype closingBracket(const QString &text, qsizetype open)
     bool quoted = false;
     for (qsizetype i = open + 1; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == u'"') quoted = !quoted;
-        else if (c == u']' && !quoted) return i;
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c == u']' && !quoted)
+            return i;
     }
     return -1;
 }
@@ -76,15 +78,18 @@ template <typename Literal, typename Call> void forEachPart(const QString &text,
         part(text.mid(pos, open - pos));
         const QString whole = text.mid(open, close - open + 1);
         const std::optional<ReportCall> parsed = parseCall(text.mid(open + 1, close - open - 1));
-        if (parsed) call(*parsed, whole);
-        else part(whole);
+        if (parsed)
+            call(*parsed, whole);
+        else
+            part(whole);
         pos = close + 1;
     }
 }
 
 bool isPageName(const QString &name)
 {
-    return name.compare(kPage, Qt::CaseInsensitive) == 0 || name.compare(kTotalPages, Qt::CaseInsensitive) == 0;
+    return name.compare(kPage, Qt::CaseInsensitive) == 0 ||
+           name.compare(kTotalPages, Qt::CaseInsensitive) == 0;
 }
 
 QString fieldText(const QString &name, const ExpressionContext &context, bool *found)
@@ -156,7 +161,8 @@ QString withPageNumbers(const QString &text, int page, int pages)
 {
     QString out = text;
     out.replace(QLatin1Char('[') + kPage + QLatin1Char(']'), QString::number(page), Qt::CaseInsensitive);
-    out.replace(QLatin1Char('[') + kTotalPages + QLatin1Char(']'), QString::number(pages), Qt::CaseInsensitive);
+    out.replace(QLatin1Char('[') + kTotalPages + QLatin1Char(']'), QString::number(pages),
+                Qt::CaseInsensitive);
     return out;
 }
 

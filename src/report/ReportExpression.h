@@ -32,8 +32,14 @@ public:
     using TextFunction = std::function<QString(const QStringList &args)>;
     using RichFunction = std::function<void(const QStringList &args, QTextDocument &document)>;
 
-    void addText(const QString &name, TextFunction function) { m_text.insert(name.toLower(), std::move(function)); }
-    void addRich(const QString &name, RichFunction function) { m_rich.insert(name.toLower(), std::move(function)); }
+    void addText(const QString &name, TextFunction function)
+    {
+        m_text.insert(name.toLower(), std::move(function));
+    }
+    void addRich(const QString &name, RichFunction function)
+    {
+        m_rich.insert(name.toLower(), std::move(function));
+    }
     const TextFunction *text(const QString &name) const;
     const RichFunction *rich(const QString &name) const;
 

@@ -39,8 +39,10 @@ Qt::Alignment alignFrom(const QJsonValue &value, Qt::Alignment fallback)
 
 QJsonObject fontJson(const ReportFont &font)
 {
-    return {{QStringLiteral("family"), font.family},  {QStringLiteral("size"), font.size},
-            {QStringLiteral("bold"), font.bold},      {QStringLiteral("italic"), font.italic},
+    return {{QStringLiteral("family"), font.family},
+            {QStringLiteral("size"), font.size},
+            {QStringLiteral("bold"), font.bold},
+            {QStringLiteral("italic"), font.italic},
             {QStringLiteral("underline"), font.underline}};
 }
 
@@ -67,8 +69,8 @@ double lengthFrom(const QJsonValue &value, double fallback)
 QJsonObject objectJson(const ReportObject &object)
 {
     return {{QStringLiteral("name"), object.name},
-            {QStringLiteral("kind"), object.kind == ObjectKind::RichText ? QStringLiteral("rich")
-                                                                         : QStringLiteral("text")},
+            {QStringLiteral("kind"),
+             object.kind == ObjectKind::RichText ? QStringLiteral("rich") : QStringLiteral("text")},
             {QStringLiteral("text"), object.text},
             {QStringLiteral("x"), object.rect.x()},
             {QStringLiteral("y"), object.rect.y()},
@@ -106,7 +108,8 @@ QJsonObject columnJson(const ReportColumn &column)
                   {QStringLiteral("align"), alignName(column.align)}};
     if (!column.values.isEmpty()) {
         QJsonObject values;
-        for (auto it = column.values.cbegin(); it != column.values.cend(); ++it) values.insert(it.key(), it.value());
+        for (auto it = column.values.cbegin(); it != column.values.cend(); ++it)
+            values.insert(it.key(), it.value());
         o.insert(QStringLiteral("values"), values);
     }
     return o;
@@ -138,8 +141,8 @@ QString pageSizeName(QPageSize::PageSizeId id)
 QPageSize::PageSizeId pageSizeFrom(const QJsonValue &value)
 {
     const QString wanted = value.toString();
-    for (QPageSize::PageSizeId id : {QPageSize::A4, QPageSize::A5, QPageSize::A3, QPageSize::B5, QPageSize::Letter,
-                                     QPageSize::Legal}) {
+    for (QPageSize::PageSizeId id :
+         {QPageSize::A4, QPageSize::A5, QPageSize::A3, QPageSize::B5, QPageSize::Letter, QPageSize::Legal}) {
         if (QPageSize::key(id).compare(wanted, Qt::CaseInsensitive) == 0) return id;
     }
     return QPageSize::A4;
@@ -172,7 +175,8 @@ Status parseLayout(const QByteArray &bytes, ReportLayout *layout)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qCWarning(lcReport) << "layout is no JSON object:" << error.errorString() << "at byte" << error.offset;
+        qCWarning(lcReport) << "layout is no JSON object:" << error.errorString() << "at byte"
+                            << error.offset;
         return Status::error(QStringLiteral("syntax"));
     }
     const QJsonObject root = document.object();
@@ -186,12 +190,12 @@ Status parseLayout(const QByteArray &bytes, ReportLayout *layout)
 
     const QJsonObject page = root.value(u"page").toObject();
     l.pageSize = pageSizeFrom(page.value(u"size"));
-    l.orientation =
-        page.value(u"orientation").toString() == u"landscape" ? QPageLayout::Landscape : QPageLayout::Portrait;
+    l.orientation = page.value(u"orientation").toString() == u"landscape" ? QPageLayout::Landscape
+                                                                          : QPageLayout::Portrait;
     const QJsonArray margins = page.value(u"margins").toArray();
     if (margins.size() == 4) {
-        l.margins = QMarginsF(lengthFrom(margins[0], 15), lengthFrom(margins[1], 15), lengthFrom(margins[2], 15),
-                              lengthFrom(margins[3], 15));
+        l.margins = QMarginsF(lengthFrom(margins[0], 15), lengthFrom(margins[1], 15),
+                              lengthFrom(margins[2], 15), lengthFrom(margins[3], 15));
     }
 
     const QJsonObject title = root.value(u"title").toObject();
@@ -220,11 +224,14 @@ Status parseLayout(const QByteArray &bytes, ReportLayout *layout)
 QByteArray layoutBytes(const ReportLayout &l)
 {
     QJsonArray columns;
-    for (const ReportColumn &c : l.columns) columns.append(columnJson(c));
+    for (const ReportColumn &c : l.columns)
+        columns.append(columnJson(c));
     QJsonArray recordObjects;
-    for (const ReportObject &o : l.recordObjects) recordObjects.append(objectJson(o));
+    for (const ReportObject &o : l.recordObjects)
+        recordObjects.append(objectJson(o));
     QJsonArray footerObjects;
-    for (const ReportObject &o : l.footerObjects) footerObjects.append(objectJson(o));
+    for (const ReportObject &o : l.footerObjects)
+        footerObjects.append(objectJson(o));
 
     const QJsonObject root{
         {QStringLiteral("format"), kFormat},

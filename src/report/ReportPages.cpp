@@ -19,7 +19,9 @@ constexpr double kCellPadMm = 1.0;
 constexpr double kTitleGapMm = 4.0;
 constexpr double kFooterGapMm = 3.0;
 constexpr double kRecordGapMm = 4.0;
-constexpr double kSliceInset = 0.5; // dots
+// A rich-text slice is drawn this much inside its cut: the line boxes that Qt tests
+// against the clip run a little past the line bottoms that choose the cut.
+constexpr double kSliceInsetMm = 0.15;
 
 // The bottom of the last line of `document` that ends after `from` and at or above
 // `limit`; `limit` when no line does (a line taller than a page is cut).
@@ -112,7 +114,8 @@ private:
     void layOutColumns()
     {
         double total = 0;
-        for (const ReportColumn &c : m_layout.columns) total += mm(c.width);
+        for (const ReportColumn &c : m_layout.columns)
+            total += mm(c.width);
         const double scale = total > m_area.width() ? m_area.width() / total : 1.0;
         double x = 0;
         for (const ReportColumn &c : m_layout.columns) {
@@ -125,7 +128,8 @@ private:
     double footerHeight() const
     {
         double height = 0;
-        for (const ReportObject &o : m_layout.footerObjects) height = std::max(height, mm(o.rect.bottom()));
+        for (const ReportObject &o : m_layout.footerObjects)
+            height = std::max(height, mm(o.rect.bottom()));
         if (!m_layout.footer.isEmpty())
             height += textHeight(m_layout.footer, m_layout.footerFont.toQFont(), m_area.width());
         return height > 0 ? height + mm(kFooterGapMm) : 0;
@@ -174,8 +178,9 @@ private:
             textTop = std::max(textTop, r.bottom());
         }
         if (!m_layout.footer.isEmpty()) {
-            addText(QRectF(0, textTop, m_area.width(), m_area.height() - textTop), evaluateText(m_layout.footer, ctx),
-                    m_layout.footerFont.toQFont(), m_layout.footerAlign, true);
+            addText(QRectF(0, textTop, m_area.width(), m_area.height() - textTop),
+                    evaluateText(m_layout.footer, ctx), m_layout.footerFont.toQFont(), m_layout.footerAlign,
+                    true);
         }
     }
 
@@ -265,8 +270,10 @@ private:
             }
         }
         const QString value = evaluateText(text, ctx);
-        if (Qt::mightBeRichText(value)) document.setHtml(value);
-        else document.setPlainText(value);
+        if (Qt::mightBeRichText(value))
+            document.setHtml(value);
+        else
+            document.setPlainText(value);
     }
 
     void placeObjects(int row)
@@ -275,8 +282,10 @@ private:
         std::vector<PlacedObject> placed = evaluateObjects(row, &bandHeight);
         if (pageHasRecords()) {
             const double gap = m_layout.columns.isEmpty() ? mm(kRecordGapMm) : 0;
-            if (m_y + gap + bandHeight > m_bottom) startPage();
-            else m_y += gap;
+            if (m_y + gap + bandHeight > m_bottom)
+                startPage();
+            else
+                m_y += gap;
         }
         // Band coordinate y lands on the page at base + (y - offset); both move when a
         // page breaks inside the band.
@@ -311,15 +320,17 @@ private:
                 top = m_y;
             }
             const QRectF r(columns.x(), top, columns.width(), p.height);
-            if (p.document) addRich(columns, top, p.document, 0, p.height);
-            else addText(r, p.text, o.font.toQFont(), o.align);
+            if (p.document)
+                addRich(columns, top, p.document, 0, p.height);
+            else
+                addText(r, p.text, o.font.toQFont(), o.align);
             end = std::max(end, r.bottom());
         }
         m_y = std::max(end, base + bandHeight - offset);
     }
 
-    void addRich(const QRectF &columns, double top, const std::shared_ptr<QTextDocument> &document, double from,
-                 double height)
+    void addRich(const QRectF &columns, double top, const std::shared_ptr<QTextDocument> &document,
+                 double from, double height)
     {
         PageItem item;
         item.kind = PageItem::Kind::Rich;
@@ -346,8 +357,8 @@ private:
 
 } // namespace
 
-std::vector<ReportPage> paginate(const ReportLayout &layout, const ReportData &data, const ReportFunctions &functions,
-                                 QPaintDevice &device, const QSizeF &area)
+std::vector<ReportPage> paginate(const ReportLayout &layout, const ReportData &data,
+                                 const ReportFunctions &functions, QPaintDevice &device, const QSizeF &area)
 {
     return Paginator(layout, data, functions, device, area).run();
 }
@@ -360,21 +371,24 @@ void paintPage(QPainter &painter, const ReportPage &page, int pageNumber, int pa
             painter.setFont(item.font);
             painter.setPen(Qt::black);
             painter.drawText(item.rect, item.flags,
-                             item.pageNumbers ? withPageNumbers(item.text, pageNumber, pageCount) : item.text);
+                             item.pageNumbers ? withPageNumbers(item.text, pageNumber, pageCount)
+                                              : item.text);
             break;
         case PageItem::Kind::Line:
             painter.setPen(item.pen);
             painter.drawLine(item.rect.topLeft(), item.rect.topRight());
             break;
-        case PageItem::Kind::Rich:
-            painter.save();
-            painter.translate(item.rect.x(), item.rect.y() - item.from);
+        case PageItem::Kind::Rich: {
             // A line that only touches the slice belongs to the neighbouring page: drawn
             // clipped here, its text would still be in this page's content.
+            const double inset = kSliceInsetMm * painter.device()->logicalDpiY() / 25.4;
+            painter.save();
+            painter.translate(item.rect.x(), item.rect.y() - item.from);
             item.document->drawContents(
-                &painter, QRectF(0, item.from + kSliceInset, item.rect.width(), item.rect.height() - 2 * kSliceInset));
+                &painter, QRectF(0, item.from + inset, item.rect.width(), item.rect.height() - 2 * inset));
             painter.restore();
             break;
+        }
         }
     }
 }

@@ -37,8 +37,8 @@ struct ReportPage {
 };
 
 // Lays the report out for `device`, whose paint area is `area` dots large.
-std::vector<ReportPage> paginate(const ReportLayout &layout, const ReportData &data, const ReportFunctions &functions,
-                                 QPaintDevice &device, const QSizeF &area);
+std::vector<ReportPage> paginate(const ReportLayout &layout, const ReportData &data,
+                                 const ReportFunctions &functions, QPaintDevice &device, const QSizeF &area);
 
 void paintPage(QPainter &painter, const ReportPage &page, int pageNumber, int pageCount);
 

@@ -31,21 +31,25 @@ void post(TDataSet &ds)
 
 ReportTables::ReportTables()
 {
-    addrBook = table(mdb, QStringLiteral("AddrBook"),
-                     {field(QStringLiteral("userid"), FieldKind::AutoInc), strField(QStringLiteral("name"), 20),
-                      strField(QStringLiteral("sex"), 2), strField(QStringLiteral("relate"), 60),
-                      strField(QStringLiteral("Mobil"), 20), strField(QStringLiteral("HomeTel"), 20),
-                      strField(QStringLiteral("Otel"), 20), strField(QStringLiteral("Email"), 50)});
-    task = table(mdb, QStringLiteral("Task"),
-                 {field(QStringLiteral("TaskID"), FieldKind::AutoInc), field(QStringLiteral("TaskType"), FieldKind::Integer),
-                  field(QStringLiteral("TaskDate"), FieldKind::Date), strField(QStringLiteral("BegTime"), 18),
-                  strField(QStringLiteral("EndTime"), 18), field(QStringLiteral("priority"), FieldKind::Integer),
-                  strField(QStringLiteral("TaskDesc"), 1024), field(QStringLiteral("CycNeed"), FieldKind::Boolean),
-                  field(QStringLiteral("RngEndDate"), FieldKind::Date), strField(QStringLiteral("Status"), 16)});
-    noteBook = table(mdb, QStringLiteral("NoteBook"),
-                     {field(QStringLiteral("Id"), FieldKind::AutoInc), field(QStringLiteral("Group"), FieldKind::Integer),
-                      field(QStringLiteral("workdate"), FieldKind::Date), strField(QStringLiteral("Title"), 100),
-                      field(QStringLiteral("body"), FieldKind::Memo)});
+    addrBook =
+        table(mdb, QStringLiteral("AddrBook"),
+              {field(QStringLiteral("userid"), FieldKind::AutoInc), strField(QStringLiteral("name"), 20),
+               strField(QStringLiteral("sex"), 2), strField(QStringLiteral("relate"), 60),
+               strField(QStringLiteral("Mobil"), 20), strField(QStringLiteral("HomeTel"), 20),
+               strField(QStringLiteral("Otel"), 20), strField(QStringLiteral("Email"), 50)});
+    task = table(
+        mdb, QStringLiteral("Task"),
+        {field(QStringLiteral("TaskID"), FieldKind::AutoInc),
+         field(QStringLiteral("TaskType"), FieldKind::Integer),
+         field(QStringLiteral("TaskDate"), FieldKind::Date), strField(QStringLiteral("BegTime"), 18),
+         strField(QStringLiteral("EndTime"), 18), field(QStringLiteral("priority"), FieldKind::Integer),
+         strField(QStringLiteral("TaskDesc"), 1024), field(QStringLiteral("CycNeed"), FieldKind::Boolean),
+         field(QStringLiteral("RngEndDate"), FieldKind::Date), strField(QStringLiteral("Status"), 16)});
+    noteBook = table(
+        mdb, QStringLiteral("NoteBook"),
+        {field(QStringLiteral("Id"), FieldKind::AutoInc), field(QStringLiteral("Group"), FieldKind::Integer),
+         field(QStringLiteral("workdate"), FieldKind::Date), strField(QStringLiteral("Title"), 100),
+         field(QStringLiteral("body"), FieldKind::Memo)});
 }
 
 void ReportTables::addCards(int count, const QString &prefix)
@@ -88,8 +92,8 @@ void ReportTables::addNote(int group, const QDate &date, const QString &title, c
 QString pdfText(const QString &path)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                          path, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"),
+                                          QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -99,8 +103,8 @@ int pdfPages(const QString &path)
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {path});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return -1;
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                          .match(QString::fromUtf8(p.readAllStandardOutput()));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 

@@ -113,40 +113,52 @@ void TestReport::namedReports_data()
 
     const QStringList cards{QStringLiteral("Name000"), QStringLiteral("Name001"), QStringLiteral("Name002")};
     QTest::newRow("address book, simplified")
-        << kChinese << "AddrBook" << "RptAddrBook"
+        << kChinese << "AddrBook"
+        << "RptAddrBook"
         << (QStringList{QStringLiteral("我的通讯录"), QStringLiteral("关系"), QStringLiteral("家庭电话"),
                         QStringLiteral("办公电话")} +
             cards + QStringList{QStringLiteral("第 1 页，共 1 页")});
     QTest::newRow("address book, traditional")
-        << kTraditional << "AddrBook" << "RptAddrBook"
-        << (QStringList{QStringLiteral("我的通訊錄"), QStringLiteral("關係"), QStringLiteral("電子郵箱")} + cards +
-            QStringList{QStringLiteral("第 1 頁，共 1 頁")});
+        << kTraditional << "AddrBook"
+        << "RptAddrBook"
+        << (QStringList{QStringLiteral("我的通訊錄"), QStringLiteral("關係"), QStringLiteral("電子郵箱")} +
+            cards + QStringList{QStringLiteral("第 1 頁，共 1 頁")});
     QTest::newRow("address book, English")
-        << kEnglish << "AddrBook" << "RptAddrBooken"
-        << (QStringList{QStringLiteral("Address Book"), QStringLiteral("Relationship"), QStringLiteral("Full Name"),
-                        QStringLiteral("Office Tel")} +
+        << kEnglish << "AddrBook"
+        << "RptAddrBooken"
+        << (QStringList{QStringLiteral("Address Book"), QStringLiteral("Relationship"),
+                        QStringLiteral("Full Name"), QStringLiteral("Office Tel")} +
             cards + QStringList{QStringLiteral("Page 1 of 1")});
     QTest::newRow("schedule list, simplified")
-        << kChinese << "Task" << "RptTaskList"
-        << QStringList{QStringLiteral("日程列表"), QStringLiteral("类型"), QStringLiteral("约会"),
-                       QStringLiteral("2026-3-1"), QStringLiteral("开会讨论预算"), QStringLiteral("计划"),
-                       QStringLiteral("√"), QStringLiteral("每周锻炼"), QStringLiteral("第 1 页，共 1 页")};
+        << kChinese << "Task"
+        << "RptTaskList" << QStringList{QStringLiteral("日程列表"),
+                                        QStringLiteral("类型"),
+                                        QStringLiteral("约会"),
+                                        QStringLiteral("2026-3-1"),
+                                        QStringLiteral("开会讨论预算"),
+                                        QStringLiteral("计划"),
+                                        QStringLiteral("√"),
+                                        QStringLiteral("每周锻炼"),
+                                        QStringLiteral("第 1 页，共 1 页")};
     QTest::newRow("schedule list, English")
-        << kEnglish << "Task" << "RptTaskListEn"
-        << QStringList{QStringLiteral("Schedule List"), QStringLiteral("Description"), QStringLiteral("Appointment"),
-                       QStringLiteral("开会讨论预算"), QStringLiteral("Plan"), QStringLiteral("每周锻炼"),
-                       QStringLiteral("Page 1 of 1")};
+        << kEnglish << "Task"
+        << "RptTaskListEn" << QStringList{QStringLiteral("Schedule List"), QStringLiteral("Description"),
+                                          QStringLiteral("Appointment"),   QStringLiteral("开会讨论预算"),
+                                          QStringLiteral("Plan"),          QStringLiteral("每周锻炼"),
+                                          QStringLiteral("Page 1 of 1")};
     QTest::newRow("notebook, simplified")
-        << kChinese << "NoteBook" << "NoteBook"
-        << QStringList{QStringLiteral("记事本"), QStringLiteral("分组："), QStringLiteral("日期："),
-                       QStringLiteral("2026-3-2"), QStringLiteral("标题："), QStringLiteral("第一篇"),
-                       QStringLiteral("今天天气很好。"), QStringLiteral(".1."), QStringLiteral("第二篇"),
-                       QStringLiteral(".2.")};
+        << kChinese << "NoteBook"
+        << "NoteBook" << QStringList{QStringLiteral("记事本"),         QStringLiteral("分组："),
+                                     QStringLiteral("日期："),         QStringLiteral("2026-3-2"),
+                                     QStringLiteral("标题："),         QStringLiteral("第一篇"),
+                                     QStringLiteral("今天天气很好。"), QStringLiteral(".1."),
+                                     QStringLiteral("第二篇"),         QStringLiteral(".2.")};
     QTest::newRow("notebook, English")
-        << kEnglish << "NoteBook" << "NoteBook"
+        << kEnglish << "NoteBook"
+        << "NoteBook"
         << QStringList{QStringLiteral("Notebook"), QStringLiteral("Group:"), QStringLiteral("Date:"),
-                       QStringLiteral("Title:"), QStringLiteral("第一篇"), QStringLiteral(".1."),
-                       QStringLiteral("第二篇"), QStringLiteral(".2.")};
+                       QStringLiteral("Title:"),   QStringLiteral("第一篇"), QStringLiteral(".1."),
+                       QStringLiteral("第二篇"),   QStringLiteral(".2.")};
 }
 
 void TestReport::namedReports()
@@ -170,7 +182,8 @@ void TestReport::namedReports()
                    : source == u"Task"   ? m_tables->task.get()
                                          : m_tables->noteBook.get();
     // The notebook's body is filled by the program; a plain body prints as it is.
-    request.functions.addText(QStringLiteral("NoteBody"), [](const QStringList &args) { return args.value(0); });
+    request.functions.addText(QStringLiteral("NoteBody"),
+                              [](const QStringList &args) { return args.value(0); });
     QString notice;
     const QString text = print(request, nullptr, &notice);
     QVERIFY2(notice.isEmpty(), qPrintable(notice));
@@ -187,9 +200,11 @@ void TestReport::longListKeepsEveryRowInOrder()
     const QString text = print(request, &pages);
     QVERIFY(pages >= 3);
     QStringList names;
-    for (int i = 0; i < 130; ++i) names.append(QStringLiteral("Name%1").arg(i, 3, 10, QLatin1Char('0')));
+    for (int i = 0; i < 130; ++i)
+        names.append(QStringLiteral("Name%1").arg(i, 3, 10, QLatin1Char('0')));
     QVERIFY(inOrder(text, names));
-    for (const QString &name : names) QCOMPARE(text.count(name), 1);
+    for (const QString &name : names)
+        QCOMPARE(text.count(name), 1);
     // Captions repeat on every page, the title only on the first, the footer counts pages.
     QCOMPARE(text.count(QStringLiteral("家庭电话")), pages);
     QCOMPARE(text.count(QStringLiteral("我的通讯录")), 1);
@@ -199,7 +214,8 @@ void TestReport::longListKeepsEveryRowInOrder()
 void TestReport::noteBookPrintsTheCurrentNoteAndSplitsItsBody()
 {
     QStringList lines;
-    for (int i = 1; i <= 150; ++i) lines.append(QStringLiteral("第%1行 note line %1").arg(i));
+    for (int i = 1; i <= 150; ++i)
+        lines.append(QStringLiteral("第%1行 note line %1").arg(i));
     m_tables->addNote(1, QDate(2026, 1, 5), QStringLiteral("短笔记"), QStringLiteral("plain body"));
     m_tables->addNote(1, QDate(2026, 1, 6), QStringLiteral("长笔记"), QStringLiteral("@!@1"));
     m_tables->addNote(1, QDate(2026, 1, 7), QStringLiteral("另一篇"), QStringLiteral("other body"));
@@ -212,10 +228,12 @@ void TestReport::noteBookPrintsTheCurrentNoteAndSplitsItsBody()
     request.objectTexts.insert(QStringLiteral("memo4"), QStringLiteral("工作"));
     QStringList calls;
     // As the notebook does: a body with the marker is read from its member by note id.
-    request.functions.addRich(QStringLiteral("NoteBody"), [&](const QStringList &args, QTextDocument &document) {
-        calls.append(args.join(u'|'));
-        document.setPlainText(args.value(0).startsWith(QStringLiteral("@!@")) ? lines.join(u'\n') : args.value(0));
-    });
+    request.functions.addRich(
+        QStringLiteral("NoteBody"), [&](const QStringList &args, QTextDocument &document) {
+            calls.append(args.join(u'|'));
+            document.setPlainText(args.value(0).startsWith(QStringLiteral("@!@")) ? lines.join(u'\n')
+                                                                                  : args.value(0));
+        });
     int pages = 0;
     const QString text = print(request, &pages);
     QCOMPARE(calls, QStringList{QStringLiteral("@!@1|2")});
@@ -225,7 +243,8 @@ void TestReport::noteBookPrintsTheCurrentNoteAndSplitsItsBody()
     QVERIFY(!text.contains(QStringLiteral("另一篇")));
     QVERIFY(inOrder(text, lines));
     for (int i = 1; i <= 150; ++i)
-        QVERIFY2(text.count(QStringLiteral("note line %1\n").arg(i)) + text.count(QStringLiteral("note line %1 ").arg(i)) ==
+        QVERIFY2(text.count(QStringLiteral("note line %1\n").arg(i)) +
+                         text.count(QStringLiteral("note line %1 ").arg(i)) ==
                      1,
                  qPrintable(QString::number(i)));
     QVERIFY(inOrder(text, {QStringLiteral(".1."), QStringLiteral(".%1.").arg(pages)}));
@@ -285,8 +304,8 @@ void TestReport::badLayoutFallsBackToBuiltIn_data()
     QTest::newRow("not JSON") << QByteArray("\x89PNG garbage {{{") << "RptFileDamaged";
     QTest::newRow("cut short") << layoutBytes(*builtInLayout(QStringLiteral("RptAddrBook"))).left(300)
                                << "RptFileDamaged";
-    QTest::newRow("JSON of something else") << QByteArray(R"({"version": 1, "title": {"text": "x"}})")
-                                            << "RptFileDamaged";
+    QTest::newRow("JSON of something else")
+        << QByteArray(R"({"version": 1, "title": {"text": "x"}})") << "RptFileDamaged";
     QTest::newRow("empty file") << QByteArray() << "RptFileDamaged";
     QByteArray unknownField = layoutBytes(*builtInLayout(QStringLiteral("RptAddrBook")));
     unknownField.replace("\"HomeTel\"", "\"NoSuchField\"");
@@ -315,8 +334,9 @@ void TestReport::badLayoutFallsBackToBuiltIn()
     QVERIFY2(notice.startsWith(firstLine), qPrintable(notice));
     if (noticeKey == u"RptFileDamaged") QVERIFY(notice.contains(file.fileName()));
     QVERIFY(notice.contains(GetLangStr(QStringLiteral("RptUseBuiltIn"))));
-    QVERIFY2(inOrder(text, {QStringLiteral("我的通讯录"), QStringLiteral("Name000"), QStringLiteral("Name001")}),
-             qPrintable(text));
+    QVERIFY2(
+        inOrder(text, {QStringLiteral("我的通讯录"), QStringLiteral("Name000"), QStringLiteral("Name001")}),
+        qPrintable(text));
     // The damaged file is the user's: it stays as it was.
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), content);
@@ -341,16 +361,26 @@ void TestReport::expressions_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "我的通讯录" << "我的通讯录";
-    QTest::newRow("field, any case") << "[NAME] ([sex])" << "张三 (男)";
-    QTest::newRow("date field") << "[workday]" << "2005-3-14";
-    QTest::newRow("page numbers wait for painting") << "第 [PAGE#] 页/[TOTALPAGES#]" << "第 [PAGE#] 页/[TOTALPAGES#]";
-    QTest::newRow("today") << "[DATE]" << "2026-3-14";
-    QTest::newRow("function with field and literal") << "[Join(\"name\", \"-x-\", id)]" << "张三|-x-|7";
-    QTest::newRow("quoted bracket") << "[Join(\"a]b\")]" << "a]b";
-    QTest::newRow("unclosed bracket") << "a [name" << "a [name";
-    QTest::newRow("empty brackets") << "[]" << "[]";
-    QTest::newRow("unknown field reads empty") << "<[nope]>" << "<>";
+    QTest::newRow("plain") << "我的通讯录"
+                           << "我的通讯录";
+    QTest::newRow("field, any case") << "[NAME] ([sex])"
+                                     << "张三 (男)";
+    QTest::newRow("date field") << "[workday]"
+                                << "2005-3-14";
+    QTest::newRow("page numbers wait for painting") << "第 [PAGE#] 页/[TOTALPAGES#]"
+                                                    << "第 [PAGE#] 页/[TOTALPAGES#]";
+    QTest::newRow("today") << "[DATE]"
+                           << "2026-3-14";
+    QTest::newRow("function with field and literal") << "[Join(\"name\", \"-x-\", id)]"
+                                                     << "张三|-x-|7";
+    QTest::newRow("quoted bracket") << "[Join(\"a]b\")]"
+                                    << "a]b";
+    QTest::newRow("unclosed bracket") << "a [name"
+                                      << "a [name";
+    QTest::newRow("empty brackets") << "[]"
+                                    << "[]";
+    QTest::newRow("unknown field reads empty") << "<[nope]>"
+                                               << "<>";
 }
 
 void TestReport::expressions()
@@ -359,7 +389,8 @@ void TestReport::expressions()
     QFETCH(QString, expected);
     TDataSet ds(m_tables->mdb, QStringLiteral("T"));
     ds.FieldDefinitions = {field(QStringLiteral("id"), FieldKind::Integer), strField(QStringLiteral("Name")),
-                           strField(QStringLiteral("Sex")), field(QStringLiteral("workday"), FieldKind::Date)};
+                           strField(QStringLiteral("Sex")),
+                           field(QStringLiteral("workday"), FieldKind::Date)};
     QVERIFY(ds.CreateDataSet());
     QVERIFY(ds.Append());
     QVERIFY(ds.FieldByName(QStringLiteral("id")).setValue(7));
@@ -389,17 +420,19 @@ void TestReport::layoutListAndNames()
 
     auto titles = [](const QList<LayoutFile> &files) {
         QStringList t;
-        for (const LayoutFile &f : files) t.append(f.title);
+        for (const LayoutFile &f : files)
+            t.append(f.title);
         return t;
     };
     QCOMPARE(titles(listLayouts(QStringLiteral("AddrBook"))),
-             (QStringList{QStringLiteral("Broken"), QStringLiteral("My cards.v2"), QStringLiteral("RptAddrBook")}));
+             (QStringList{QStringLiteral("Broken"), QStringLiteral("My cards.v2"),
+                          QStringLiteral("RptAddrBook")}));
     QCOMPARE(titles(listLayouts(QStringLiteral("Task"))),
              (QStringList{QStringLiteral("Broken"), QStringLiteral("RptTaskList")}));
     QCOMPARE(listLayouts().size(), 5);
 
-    for (const QString &bad : {QString(), QStringLiteral("  "), QStringLiteral("../evil"), QStringLiteral("a/b"),
-                               QStringLiteral("a\\b"), QStringLiteral(".hidden")})
+    for (const QString &bad : {QString(), QStringLiteral("  "), QStringLiteral("../evil"),
+                               QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral(".hidden")})
         QVERIFY2(layoutPath(bad).isEmpty(), qPrintable(bad));
     QCOMPARE(layoutPath(QStringLiteral("我的格式")), folder + QStringLiteral("我的格式.frf"));
 

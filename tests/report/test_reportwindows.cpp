@@ -110,9 +110,12 @@ void TestReportWindows::windowsSpeakTheLanguage_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("shot");
-    QTest::newRow("simplified") << "中文(中国)" << "zh_CN";
-    QTest::newRow("traditional") << "中文(繁體)" << "zh_TW";
-    QTest::newRow("English") << "English" << "English";
+    QTest::newRow("simplified") << "中文(中国)"
+                                << "zh_CN";
+    QTest::newRow("traditional") << "中文(繁體)"
+                                 << "zh_TW";
+    QTest::newRow("English") << "English"
+                             << "English";
 }
 
 void TestReportWindows::windowsSpeakTheLanguage()
@@ -131,7 +134,8 @@ void TestReportWindows::windowsSpeakTheLanguage()
         QVERIFY(designer);
         designerSeen = true;
         QCOMPARE(designer->windowTitle(), GetLangStr(QStringLiteral("ReportDesignFrm"), QStringLiteral("C")));
-        QCOMPARE(designer->btnSave->text(), GetLangStr(QStringLiteral("ReportDesignFrm"), QStringLiteral("btnSave.C")));
+        QCOMPARE(designer->btnSave->text(),
+                 GetLangStr(QStringLiteral("ReportDesignFrm"), QStringLiteral("btnSave.C")));
         QCOMPARE(designer->ColGrid->model()->headerData(0, Qt::Horizontal).toString(),
                  GetLangStr(QStringLiteral("ReportDesignFrm"), QStringLiteral("colCaption")));
         QCOMPARE(designer->cbFontOf->itemText(3),
@@ -150,7 +154,8 @@ void TestReportWindows::windowsSpeakTheLanguage()
         QVERIFY(preview);
         previewSeen = true;
         QCOMPARE(preview->windowTitle(), GetLangStr(QStringLiteral("ReportPreviewFrm"), QStringLiteral("C")));
-        QCOMPARE(preview->btnPrint->text(), GetLangStr(QStringLiteral("ReportPreviewFrm"), QStringLiteral("btnPrint.C")));
+        QCOMPARE(preview->btnPrint->text(),
+                 GetLangStr(QStringLiteral("ReportPreviewFrm"), QStringLiteral("btnPrint.C")));
         QCOMPARE(preview->btnZoomIn->text(),
                  GetLangStr(QStringLiteral("ReportPreviewFrm"), QStringLiteral("btnZoomIn.C")));
         shoot(*preview, QStringLiteral("preview-") + shot);
@@ -173,11 +178,13 @@ void TestReportWindows::designerSavesALayoutTheDropDownsList()
         designer->ColGrid->selectRow(0); // 关系 goes
         QTest::mouseClick(designer->btnDelCol, Qt::LeftButton);
         designer->ColGrid->selectRow(0); // 姓名 moves to the end
-        for (int i = 0; i < 6; ++i) QTest::mouseClick(designer->btnColDown, Qt::LeftButton);
+        for (int i = 0; i < 6; ++i)
+            QTest::mouseClick(designer->btnColDown, Qt::LeftButton);
         QTest::mouseClick(designer->btnAddCol, Qt::LeftButton);
         const int added = designer->ColGrid->rowCount() - 1;
         designer->ColGrid->item(added, 0)->setText(QStringLiteral("编号"));
-        static_cast<QComboBox *>(designer->ColGrid->cellWidget(added, 1))->setCurrentText(QStringLiteral("userid"));
+        static_cast<QComboBox *>(designer->ColGrid->cellWidget(added, 1))
+            ->setCurrentText(QStringLiteral("userid"));
         QTest::mouseClick(designer->btnSave, Qt::LeftButton);
         QCOMPARE(designer->result(), int(QDialog::Accepted));
     });
@@ -188,9 +195,11 @@ void TestReportWindows::designerSavesALayoutTheDropDownsList()
     QVERIFY(loadLayoutFile(saved, &layout));
     QCOMPARE(layout.orientation, QPageLayout::Landscape);
     QStringList fields;
-    for (const ReportColumn &c : layout.columns) fields.append(c.field);
-    QCOMPARE(fields, (QStringList{QStringLiteral("Sex"), QStringLiteral("HomeTel"), QStringLiteral("Mobil"),
-                                  QStringLiteral("Email"), QStringLiteral("Otel"), QStringLiteral("Name"),
+    for (const ReportColumn &c : layout.columns)
+        fields.append(c.field);
+    // Fields are spelt as the data spells them.
+    QCOMPARE(fields, (QStringList{QStringLiteral("sex"), QStringLiteral("HomeTel"), QStringLiteral("Mobil"),
+                                  QStringLiteral("Email"), QStringLiteral("Otel"), QStringLiteral("name"),
                                   QStringLiteral("userid")}));
 
     // The drop-down lists it; choosing it prints with it.
@@ -198,7 +207,8 @@ void TestReportWindows::designerSavesALayoutTheDropDownsList()
     QString chosen;
     fillLayoutMenu(&menu, QStringLiteral("AddrBook"), [&](const QString &path) { chosen = path; });
     QStringList titles;
-    for (QAction *a : menu.actions()) titles.append(a->text());
+    for (QAction *a : menu.actions())
+        titles.append(a->text());
     QCOMPARE(titles, (QStringList{QStringLiteral("RptAddrBook"), QStringLiteral("亲友名单")}));
     menu.actions().at(1)->trigger();
     QCOMPARE(chosen, saved);
@@ -251,12 +261,14 @@ void TestReportWindows::previewPagesAndPrints()
         QCOMPARE(preview->outPage->text(), QStringLiteral("%1 / %1").arg(pages));
         QVERIFY(!preview->btnNext->isEnabled());
         preview->btnPrint->trigger();
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
     });
     QVERIFY(RunReport(addressRequest(), ReportMode::Preview));
     QVERIFY(pages >= 3);
     QCOMPARE(pdfPages(printed), pages);
-    QVERIFY(inOrder(pdfText(printed), {QStringLiteral("我的通讯录"), QStringLiteral("Name000"), QStringLiteral("Name129"),
-                                       QStringLiteral("第 %1 页，共 %1 页").arg(pages)}));
+    QVERIFY(inOrder(pdfText(printed),
+                    {QStringLiteral("我的通讯录"), QStringLiteral("Name000"), QStringLiteral("Name129"),
+                     QStringLiteral("第 %1 页，共 %1 页").arg(pages)}));
 
     // Print straight from a window, and a cancelled print dialog prints nothing.
     QFile::remove(printed);
@@ -288,7 +300,8 @@ void TestReportWindows::damagedLayoutIsExplainedThenBuiltInPrints()
     ReportRequest request = addressRequest();
     request.name = QStringLiteral("Unknown");
     QVERIFY(!RunReport(request, ReportMode::Pdf, nullptr, pdf));
-    QCOMPARE(m_messages, QStringList{GetLangStr(QStringLiteral("RptNoLayout")).arg(QStringLiteral("Unknown"))});
+    QCOMPARE(m_messages,
+             QStringList{GetLangStr(QStringLiteral("RptNoLayout")).arg(QStringLiteral("Unknown"))});
 }
 
 QTEST_MAIN(TestReportWindows)

@@ -159,7 +159,8 @@ void TReportDesignFrm::buildControls()
     btnColUp = button(gbColumns, "btnColUp", "Up");
     btnColDown = button(gbColumns, "btnColDown", "Down");
     auto *columnButtons = new QVBoxLayout;
-    for (QPushButton *b : {btnAddCol, btnDelCol, btnColUp, btnColDown}) columnButtons->addWidget(b);
+    for (QPushButton *b : {btnAddCol, btnDelCol, btnColUp, btnColDown})
+        columnButtons->addWidget(b);
     columnButtons->addStretch();
     auto *columnRow = new QHBoxLayout(gbColumns);
     columnRow->addWidget(ColGrid, 1);
@@ -184,8 +185,9 @@ void TReportDesignFrm::buildControls()
 
 void TReportDesignFrm::translateGrid()
 {
-    ColGrid->setHorizontalHeaderLabels({sectionText("colCaption", "Caption"), sectionText("colField", "Field"),
-                                        sectionText("colWidth", "Width (mm)"), sectionText("colAlign", "Alignment")});
+    ColGrid->setHorizontalHeaderLabels(
+        {sectionText("colCaption", "Caption"), sectionText("colField", "Field"),
+         sectionText("colWidth", "Width (mm)"), sectionText("colAlign", "Alignment")});
 }
 
 void TReportDesignFrm::showColumns()
@@ -285,7 +287,8 @@ void TReportDesignFrm::btnAddColClick()
 {
     readColumns();
     ReportColumn column;
-    if (m_request.data && m_request.data->Fields().size() > 0) column.field = m_request.data->Fields().first().name;
+    if (m_request.data && m_request.data->Fields().size() > 0)
+        column.field = m_request.data->Fields().first().name;
     column.caption = column.field;
     m_layout.columns.append(column);
     showColumns();
@@ -341,7 +344,8 @@ void TReportDesignFrm::btnSaveClick()
         ShowMsg(GetLangStr(QStringLiteral("RptBadFileName")));
         return;
     }
-    if (QFileInfo::exists(path) && !AskOkCancel(GetLangStr(QStringLiteral("RptOverwrite")).arg(edtName->text())))
+    if (QFileInfo::exists(path) &&
+        !AskOkCancel(GetLangStr(QStringLiteral("RptOverwrite")).arg(edtName->text())))
         return;
     if (Status s = ensureLayoutFolder(); !s) {
         ShowMsg(s.message());

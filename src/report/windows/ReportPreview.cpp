@@ -2,6 +2,7 @@
 
 #include "report/ReportLog.h"
 #include "report/windows/RunReport.h"
+#include "ui/Translate.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -54,14 +55,16 @@ TReportPreviewFrm::TReportPreviewFrm(const Report &report, QWidget *parent)
     layout->addWidget(ToolBar);
     layout->addWidget(PreviewBox, 1);
 
-    connect(PreviewBox, &QPrintPreviewWidget::paintRequested, this, &TReportPreviewFrm::PreviewBoxPaintRequested);
-    connect(PreviewBox, &QPrintPreviewWidget::previewChanged, this, &TReportPreviewFrm::PreviewBoxPreviewChanged);
+    connect(PreviewBox, &QPrintPreviewWidget::paintRequested, this,
+            &TReportPreviewFrm::PreviewBoxPaintRequested);
+    connect(PreviewBox, &QPrintPreviewWidget::previewChanged, this,
+            &TReportPreviewFrm::PreviewBoxPreviewChanged);
     connect(btnPrint, &QAction::triggered, this, &TReportPreviewFrm::btnPrintClick);
     connect(btnPdf, &QAction::triggered, this, &TReportPreviewFrm::btnPdfClick);
-    connect(btnFirst, &QAction::triggered, this, [this] { PreviewBox->setCurrentPage(1); });
-    connect(btnPrior, &QAction::triggered, this, [this] { PreviewBox->setCurrentPage(currentPage() - 1); });
-    connect(btnNext, &QAction::triggered, this, [this] { PreviewBox->setCurrentPage(currentPage() + 1); });
-    connect(btnLast, &QAction::triggered, this, [this] { PreviewBox->setCurrentPage(pageCount()); });
+    connect(btnFirst, &QAction::triggered, this, [this] { showPage(1); });
+    connect(btnPrior, &QAction::triggered, this, [this] { showPage(currentPage() - 1); });
+    connect(btnNext, &QAction::triggered, this, [this] { showPage(currentPage() + 1); });
+    connect(btnLast, &QAction::triggered, this, [this] { showPage(pageCount()); });
     connect(btnZoomIn, &QAction::triggered, this, [this] { PreviewBox->zoomIn(); });
     connect(btnZoomOut, &QAction::triggered, this, [this] { PreviewBox->zoomOut(); });
     connect(btnFitWidth, &QAction::triggered, this, [this] { PreviewBox->fitToWidth(); });
@@ -71,6 +74,7 @@ TReportPreviewFrm::TReportPreviewFrm(const Report &report, QWidget *parent)
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize available = screen ? screen->availableSize() : QSize(1024, 768);
     resize(available.width() * 4 / 5, available.height() * 9 / 10);
+    ApplyLanguage(this);
     PreviewBox->updatePreview();
 }
 
@@ -79,6 +83,12 @@ QAction *TReportPreviewFrm::addTool(const char *name, const QString &text)
     QAction *action = ToolBar->addAction(text);
     action->setObjectName(QString::fromLatin1(name));
     return action;
+}
+
+void TReportPreviewFrm::showPage(int page)
+{
+    PreviewBox->setCurrentPage(page);
+    PreviewBoxPreviewChanged();
 }
 
 int TReportPreviewFrm::pageCount() const

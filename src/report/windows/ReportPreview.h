@@ -48,6 +48,7 @@ public Q_SLOTS:
 
 private:
     QAction *addTool(const char *name, const QString &text);
+    void showPage(int page);
 
     const Report &m_report;
     QPrinter m_printer;

@@ -58,8 +58,10 @@ void setReportDialogHook(ReportDialogHook hook)
 
 void execReportDialog(QDialog &dialog)
 {
-    if (reportDialogHook()) reportDialogHook()(dialog);
-    else dialog.exec();
+    if (reportDialogHook())
+        reportDialogHook()(dialog);
+    else
+        dialog.exec();
 }
 
 Status PrintReport(const Report &report, QWidget *parent)
@@ -82,7 +84,8 @@ Status ExportReportPdf(const Report &report, const QString &path)
 {
     QString target = path;
     if (target.isEmpty()) {
-        const QString initial = report.layout().title.isEmpty() ? report.layout().name : report.layout().title;
+        const QString initial =
+            report.layout().title.isEmpty() ? report.layout().name : report.layout().title;
         target = AskOpenFile(initial + QStringLiteral(".pdf"), GetLangStr(QStringLiteral("RptSavePdf")),
                              GetLangStr(QStringLiteral("RptPdfFile")), QStringLiteral("pdf"));
         if (target.isEmpty()) return {};
@@ -119,7 +122,8 @@ QString DesignReport(const ReportRequest &request, QWidget *parent)
     return designer.savedPath();
 }
 
-void fillLayoutMenu(QMenu *menu, const QString &source, const std::function<void(const QString &path)> &chosen)
+void fillLayoutMenu(QMenu *menu, const QString &source,
+                    const std::function<void(const QString &path)> &chosen)
 {
     menu->clear();
     for (const LayoutFile &file : listLayouts(source)) {

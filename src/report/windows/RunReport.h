@@ -34,7 +34,8 @@ QString DesignReport(const ReportRequest &request, QWidget *parent = nullptr);
 
 // Fills a drop-down with the layout files of the layout folder made for `source`, each
 // shown by its file name without ".frf"; choosing one calls `chosen` with its path.
-void fillLayoutMenu(QMenu *menu, const QString &source, const std::function<void(const QString &path)> &chosen);
+void fillLayoutMenu(QMenu *menu, const QString &source,
+                    const std::function<void(const QString &path)> &chosen);
 
 // Tests: called with the printer instead of the print dialog (true: print), and with the
 // preview or designer instead of running it modally.
