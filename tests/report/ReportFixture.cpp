@@ -1,5 +1,8 @@
 #include "ReportFixture.h"
 
+#include "platform/LangFile.h"
+#include "platform/Session.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -106,6 +109,12 @@ int pdfPages(const QString &path)
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
                                           .match(QString::fromUtf8(p.readAllStandardOutput()));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+void useLanguage(const QString &name)
+{
+    session().LangName = name;
+    CloseLangFile();
 }
 
 bool inOrder(const QString &text, const QStringList &needles)

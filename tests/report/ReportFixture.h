@@ -29,6 +29,12 @@ QString pdfText(const QString &path);
 // Number of pages of a PDF file by pdfinfo; -1 when it cannot be read.
 int pdfPages(const QString &path);
 
+// The three languages, and switching the active one (its file is read on next use).
+inline const QString kChinese = QStringLiteral("中文(中国)");
+inline const QString kTraditional = QStringLiteral("中文(繁體)");
+inline const QString kEnglish = QStringLiteral("English");
+void useLanguage(const QString &name);
+
 // True when every needle occurs in text, each after the one before.
 bool inOrder(const QString &text, const QStringList &needles);
 

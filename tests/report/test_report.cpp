@@ -20,21 +20,6 @@ using namespace tessarin;
 using namespace tessarin::report;
 using namespace tessarin::test;
 
-namespace
-{
-
-const QString kChinese = QStringLiteral("中文(中国)");
-const QString kTraditional = QStringLiteral("中文(繁體)");
-const QString kEnglish = QStringLiteral("English");
-
-void useLanguage(const QString &name)
-{
-    session().LangName = name;
-    CloseLangFile();
-}
-
-} // namespace
-
 class TestReport : public QObject
 {
     Q_OBJECT

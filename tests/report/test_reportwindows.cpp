@@ -35,12 +35,6 @@ using namespace tessarin::test;
 namespace
 {
 
-void useLanguage(const QString &name)
-{
-    session().LangName = name;
-    CloseLangFile();
-}
-
 // Screenshots for a person to look at, when TESSARIN_SHOTS names a folder.
 void shoot(QWidget &window, const QString &name)
 {
@@ -79,7 +73,7 @@ void TestReportWindows::init()
 {
     m_folder = std::make_unique<StagedFolder>();
     m_tables = std::make_unique<ReportTables>();
-    useLanguage(QStringLiteral("中文(中国)"));
+    useLanguage(kChinese);
     m_messages.clear();
     setMessageBoxHook([this](QMessageBox &box) {
         m_messages.append(box.text());
@@ -110,12 +104,9 @@ void TestReportWindows::windowsSpeakTheLanguage_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("shot");
-    QTest::newRow("simplified") << "中文(中国)"
-                                << "zh_CN";
-    QTest::newRow("traditional") << "中文(繁體)"
-                                 << "zh_TW";
-    QTest::newRow("English") << "English"
-                             << "English";
+    QTest::newRow("simplified") << kChinese << QStringLiteral("zh_CN");
+    QTest::newRow("traditional") << kTraditional << QStringLiteral("zh_TW");
+    QTest::newRow("English") << kEnglish << QStringLiteral("English");
 }
 
 void TestReportWindows::windowsSpeakTheLanguage()
