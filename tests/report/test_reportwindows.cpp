@@ -166,6 +166,12 @@ void TestReportWindows::designerSavesALayoutTheDropDownsList()
         designer->edtTitle->setText(QStringLiteral("亲友通讯录"));
         designer->edtFooter->setText(QStringLiteral("共 [TOTALPAGES#] 页之 [PAGE#]"));
         designer->rbLandscape->setChecked(true);
+        designer->cbFontOf->setCurrentIndex(0); // the title's font
+        designer->edtFontSize->setValue(22);
+        designer->cbItalic->setChecked(true);
+        designer->cbFontOf->setCurrentIndex(2); // the records' font is shown, unchanged
+        QCOMPARE(designer->edtFontSize->value(), 10);
+        QVERIFY(!designer->cbItalic->isChecked());
         designer->ColGrid->selectRow(0); // 关系 goes
         QTest::mouseClick(designer->btnDelCol, Qt::LeftButton);
         designer->ColGrid->selectRow(0); // 姓名 moves to the end
@@ -185,6 +191,9 @@ void TestReportWindows::designerSavesALayoutTheDropDownsList()
     ReportLayout layout;
     QVERIFY(loadLayoutFile(saved, &layout));
     QCOMPARE(layout.orientation, QPageLayout::Landscape);
+    QCOMPARE(layout.titleFont.size, 22.0);
+    QVERIFY(layout.titleFont.italic);
+    QCOMPARE(layout.recordFont, builtInLayout(addrBookReportName())->recordFont);
     QStringList fields;
     for (const ReportColumn &c : layout.columns)
         fields.append(c.field);
