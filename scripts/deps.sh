@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config clang-format git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libzip-dev libsqlite3-dev libsodium-dev libasound2-dev
   libbenchmark-dev
@@ -12,6 +12,11 @@ packages=(
   xvfb xauth fonts-wqy-microhei imagemagick
   poppler-utils
 )
+# LibreOffice Writer (about 85 MB) only checks that Writer reads the notebook's RTF; that
+# test says it was skipped where soffice is missing. CI sets TESSARIN_WITH_LIBREOFFICE=1.
+if [ "${TESSARIN_WITH_LIBREOFFICE:-0}" = 1 ]; then
+  packages+=(libreoffice-writer-nogui)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
