@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth fonts-wqy-microhei imagemagick
   dbus-daemon
+  poppler-utils
 )
 # LibreOffice Writer (about 85 MB) only checks that Writer reads the notebook's RTF; that
 # test says it was skipped where soffice is missing. CI sets TESSARIN_WITH_LIBREOFFICE=1.
