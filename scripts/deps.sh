@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libzip-dev libsqlite3-dev libsodium-dev libasound2-dev
   libbenchmark-dev
-  zip unzip sqlite3
+  zip unzip sqlite3 python3
   xvfb xauth fonts-wqy-microhei imagemagick
 )
 
