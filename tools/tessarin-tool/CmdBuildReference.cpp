@@ -205,7 +205,8 @@ Status fillPlaceInitials(TGnTbl &zipCode)
         if (Status s = zipCode.Edit(); !s) return s;
         if (!alias.setValue(PinyinInitials(city.AsString()))) {
             zipCode.Cancel();
-            return Status::error(QStringLiteral("CityAlias refused the initials of '%1'").arg(city.AsString()));
+            return Status::error(
+                QStringLiteral("CityAlias refused the initials of '%1'").arg(city.AsString()));
         }
         if (Status s = zipCode.Post(); !s) return s;
     }

@@ -38,13 +38,14 @@ const QStringList kRegions = {QStringLiteral("华北"), QStringLiteral("华中")
                               QStringLiteral("西南")};
 const QString kPostZipOrder = QStringLiteral("postzip");
 
-QListWidget *iconList(const char *name, QWidget *parent)
+// Big pictures; cells wide enough for the longest province name on one line.
+QListWidget *iconList(const char *name, QWidget *parent, int iconSize, const QSize &cell)
 {
     auto *list = new QListWidget(parent);
     list->setObjectName(QLatin1String(name));
     list->setViewMode(QListView::IconMode);
-    list->setIconSize(QSize(40, 40));
-    list->setGridSize(QSize(78, 74));
+    list->setIconSize(QSize(iconSize, iconSize));
+    list->setGridSize(cell);
     list->setMovement(QListView::Static);
     list->setResizeMode(QListView::Adjust);
     list->setWordWrap(true);
@@ -91,14 +92,14 @@ TZipCodeFrm::TZipCodeFrm(QWidget *parent) : QWidget(parent)
     left->setObjectName(QStringLiteral("Panel1"));
     lbTitle = new QLabel(QStringLiteral("查询大区/省市/县市/地区"), left);
     lbTitle->setObjectName(QStringLiteral("lbTitle"));
-    Area = iconList("Area", left);
+    Area = iconList("Area", left, 32, QSize(76, 62));
     for (int i = 0; i < kRegions.size(); ++i) {
         auto *item = new QListWidgetItem(PlacePicture(i, kRegions.at(i)), kRegions.at(i), Area);
         item->setData(Qt::UserRole, kRegions.at(i));
     }
-    Area->setFixedHeight(Area->gridSize().height() * 2 + 8);
-    Province = iconList("Province", left);
-    zone = iconList("zone", left);
+    Area->setFixedHeight(Area->gridSize().height() * 2 + 2 * Area->frameWidth() + 4);
+    Province = iconList("Province", left, 40, QSize(104, 74));
+    zone = iconList("zone", left, 40, QSize(104, 74));
     zone->hide();
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -150,7 +151,8 @@ TZipCodeFrm::TZipCodeFrm(QWidget *parent) : QWidget(parent)
     split->addWidget(left);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
-    split->setSizes({300, 700});
+    left->setMinimumWidth(Area->gridSize().width() * 4 + 2 * Area->frameWidth() + 24);
+    split->setSizes({left->minimumWidth(), 700});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(ZipCodeBar);
     layout->addWidget(split, 1);
