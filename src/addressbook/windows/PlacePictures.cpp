@@ -12,6 +12,7 @@ namespace
 {
 
 // The abbreviations of the provinces in the order of the shipped Province table.
+const QString kDirections = QStringLiteral("↑●→↓↗↖↙");
 const QString kAbbreviations =
     QStringLiteral("京津冀晋蒙辽吉黑沪苏浙皖闽赣鲁豫鄂湘粤桂琼渝川黔滇藏陕甘青宁新台港澳");
 constexpr int kSize = 48;
@@ -31,7 +32,7 @@ QIcon tile(int index, const QString &glyph)
     painter.drawPath(shape);
     QFont font;
     font.setBold(true);
-    font.setPixelSize(glyph.size() > 1 ? 17 : 26);
+    font.setPixelSize(26);
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
@@ -46,9 +47,14 @@ QIcon ProvincePicture(int iconIndex)
     return tile(iconIndex, named ? kAbbreviations.at(iconIndex - 1) : QString::number(iconIndex));
 }
 
-QIcon PlacePicture(int index, const QString &name)
+QIcon RegionPicture(int index)
 {
-    return tile(index * 3 + 1, name.size() == 2 ? name : name.left(1));
+    return tile(index * 5 + 2, index >= 0 && index < kDirections.size() ? kDirections.at(index) : QString());
+}
+
+QIcon DistrictPicture(int index, const QString &name)
+{
+    return tile(index * 3 + 1, name.left(1));
 }
 
 } // namespace tessarin

@@ -11,8 +11,10 @@ namespace tessarin
 {
 
 QIcon ProvincePicture(int iconIndex);
-// The picture of a region or district: its n-th colour with `name`'s first character, or
-// with the whole of a name of two characters.
-QIcon PlacePicture(int index, const QString &name);
+// The picture of region n of the region list (华北, 华中, 华东, 华南, 东北, 西北, 西南): an
+// arrow pointing its way from the middle, the same in every language.
+QIcon RegionPicture(int index);
+// The picture of district n: its colour with the first character of its name.
+QIcon DistrictPicture(int index, const QString &name);
 
 } // namespace tessarin

@@ -92,14 +92,14 @@ TZipCodeFrm::TZipCodeFrm(QWidget *parent) : QWidget(parent)
     left->setObjectName(QStringLiteral("Panel1"));
     lbTitle = new QLabel(QStringLiteral("查询大区/省市/县市/地区"), left);
     lbTitle->setObjectName(QStringLiteral("lbTitle"));
-    Area = iconList("Area", left, 32, QSize(76, 62));
+    Area = iconList("Area", left, 32, QSize(84, 62));
     for (int i = 0; i < kRegions.size(); ++i) {
-        auto *item = new QListWidgetItem(PlacePicture(i, kRegions.at(i)), kRegions.at(i), Area);
+        auto *item = new QListWidgetItem(RegionPicture(i), kRegions.at(i), Area);
         item->setData(Qt::UserRole, kRegions.at(i));
     }
     Area->setFixedHeight(Area->gridSize().height() * 2 + 2 * Area->frameWidth() + 4);
-    Province = iconList("Province", left, 40, QSize(104, 74));
-    zone = iconList("zone", left, 40, QSize(104, 74));
+    Province = iconList("Province", left, 40, QSize(112, 74));
+    zone = iconList("zone", left, 40, QSize(112, 74));
     zone->hide();
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -250,7 +250,7 @@ void TZipCodeFrm::ProvinceClick()
         const QSignalBlocker quiet(zone);
         zone->clear();
         for (int i = 0; i < districts.size(); ++i) {
-            auto *item = new QListWidgetItem(PlacePicture(i + 1, districts.at(i)), districts.at(i), zone);
+            auto *item = new QListWidgetItem(DistrictPicture(i + 1, districts.at(i)), districts.at(i), zone);
             item->setData(Qt::UserRole, districts.at(i));
         }
     }
