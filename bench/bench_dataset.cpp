@@ -1,5 +1,8 @@
 // The table engine on a 20,000-row address-book-like table: appending row by row, walking,
-// scrolling a grid, posting edits in index order, and reading the table again.
+// scrolling a grid, posting edits in index order, locating and reading the table again.
+// Targets over 20,000 rows: an ordered append at most 5 µs a row, a walk at most 0.5 µs a
+// row, a Locate at most 0.3 ms; each benchmark prints its figure per row beside its target.
+#include "BenchSupport.h"
 #include "storage/DataSet.h"
 #include "storage/MemoryDatabase.h"
 #include "storage/TableModel.h"
@@ -25,12 +28,12 @@ FieldDefs cardFields()
 
 void appendCard(TDataSet &ds, int i)
 {
-    ds.Append();
+    bench::must(ds.Append());
     ds.FieldByName(QStringLiteral("Name")).setValue(QStringLiteral("联系人%1").arg((i * 7919) % Rows));
     ds.FieldByName(QStringLiteral("Grp")).setValue(QStringLiteral("组%1").arg(i % 12));
     ds.FieldByName(QStringLiteral("Tel")).setValue(QStringLiteral("0571-%1").arg(80000000 + i));
     ds.FieldByName(QStringLiteral("Birth")).setValue(QDate(1960, 1, 1).addDays(i));
-    ds.Post();
+    bench::must(ds.Post());
 }
 
 struct Cards {
@@ -39,7 +42,7 @@ struct Cards {
     Cards()
     {
         ds.FieldDefinitions = cardFields();
-        ds.CreateDataSet();
+        bench::must(ds.CreateDataSet());
         for (int i = 0; i < Rows; ++i)
             appendCard(ds, i);
     }
@@ -52,12 +55,15 @@ void BM_AppendRows(benchmark::State &state)
         TDataSet ds(mdb, QStringLiteral("AddrBook"));
         ds.FieldDefinitions = cardFields();
         ds.setIndexFieldNames(QStringLiteral("Grp;Name"));
-        ds.CreateDataSet();
+        bench::must(ds.CreateDataSet());
         TableModel grid(&ds);
         for (int i = 0; i < Rows; ++i)
             appendCard(ds, i);
         benchmark::DoNotOptimize(grid.rowCount());
     }
+    state.counters["us_per_row"] = benchmark::Counter(
+        double(state.iterations()) * Rows * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("target: <= 5 us per ordered append");
 }
 BENCHMARK(BM_AppendRows)->Unit(benchmark::kMillisecond);
 
@@ -70,6 +76,9 @@ void BM_WalkAllRows(benchmark::State &state)
             sum += cards.ds.FieldByName(QStringLiteral("Tel")).AsString().size();
         benchmark::DoNotOptimize(sum);
     }
+    state.counters["us_per_row"] = benchmark::Counter(
+        double(state.iterations()) * Rows * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("target: <= 0.5 us per row");
 }
 BENCHMARK(BM_WalkAllRows)->Unit(benchmark::kMillisecond);
 
@@ -96,9 +105,9 @@ void BM_EditInIndexOrder(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         cards.ds.MoveTo((i * 31) % Rows);
-        cards.ds.Edit();
+        bench::must(cards.ds.Edit());
         cards.ds.FieldByName(QStringLiteral("Name")).setValue(QStringLiteral("改%1").arg(i++));
-        cards.ds.Post();
+        bench::must(cards.ds.Post());
     }
 }
 BENCHMARK(BM_EditInIndexOrder)->Unit(benchmark::kMicrosecond);
@@ -110,6 +119,7 @@ void BM_Locate(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(
             cards.ds.Locate(QStringLiteral("Name"), QStringLiteral("联系人%1").arg(i++ % Rows), true));
+    state.SetLabel("target: <= 300 us");
 }
 BENCHMARK(BM_Locate)->Unit(benchmark::kMicrosecond);
 

@@ -4,13 +4,18 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config clang-format git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libzip-dev libsqlite3-dev libsodium-dev libasound2-dev
   libbenchmark-dev
   zip unzip sqlite3 python3
   xvfb xauth fonts-wqy-microhei imagemagick
 )
+# LibreOffice Writer (about 85 MB) only checks that Writer reads the notebook's RTF; that
+# test says it was skipped where soffice is missing. CI sets TESSARIN_WITH_LIBREOFFICE=1.
+if [ "${TESSARIN_WITH_LIBREOFFICE:-0}" = 1 ]; then
+  packages+=(libreoffice-writer-nogui)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #include "addressbook/AddrBookLayout.h"
 
 #include "addressbook/AddrFieldDefs.h"
+#include "addressbook/Log.h"
 #include "platform/ArchiveLock.h"
 #include "storage/datamod.h"
 
@@ -122,7 +123,8 @@ Status upgradeLayout(Tdm &d)
     if (Status s = carryCards(d, cards, d.AddrBook.FieldDefinitions, true, {}); !s) {
         // The user's own copy stays until the cards can follow it.
         d.UAddrFld.Close();
-        d.UAddrFld.OpenTable();
+        logIfFailed(logAddressBook, d.UAddrFld.OpenTable(),
+                    QStringLiteral("reading the user's field definitions again"));
         CreateAddrBookFldDef(d);
         return s;
     }
@@ -130,16 +132,6 @@ Status upgradeLayout(Tdm &d)
     // brings the upgrade back at the next sign-in.
     if (Status s = d.AddrBook.SaveTable(); !s) return s;
     return d.UAddrFld.CloseTable();
-}
-
-// Cards of older archives may hold NULL where the windows compare with ''.
-void removeNulls(Tdm &d)
-{
-    for (const char *statement : {"update AddrBook set NickName = '' where NickName is null",
-                                  "update addrBook set Name = '' where Name is null",
-                                  "update AddrBook set Sex = '' where Sex is null"}) {
-        if (!d.TmpQry.ExecSql(QString::fromLatin1(statement))) return;
-    }
 }
 
 } // namespace
@@ -159,8 +151,10 @@ Status CreateAddrBookFromUAddrFld(Tdm &d)
 
     if (userCopyReadable && referenceReadable && d.UAddrFld.RecordCount() < d.AddrFld.RecordCount())
         keep(upgradeLayout(d));
+    // Cards of older archives may hold NULL where the windows compare with '': the tables
+    // read an empty text and NULL as one value, so they need no change (and the archive no
+    // write at every sign-in).
     keep(d.AddrBook.OpenTable());
-    removeNulls(d);
     return first;
 }
 

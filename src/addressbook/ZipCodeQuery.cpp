@@ -1,18 +1,15 @@
 #include "addressbook/ZipCodeQuery.h"
 
+#include "addressbook/Log.h"
 #include "storage/GreenTbl.h"
 #include "storage/MemoryDatabase.h"
 #include "storage/Query.h"
-
-#include <QLoggingCategory>
 
 namespace tessarin
 {
 
 namespace
 {
-
-Q_LOGGING_CATEGORY(lcZipCode, "tessarin.addressbook.zipcode")
 
 QString equals(const char *field, const QString &value)
 {
@@ -77,7 +74,7 @@ std::optional<PostalPlace> LookUpPostalCode(TGnTbl &zipCode, const QString &code
     if (typed.size() <= 3) return std::nullopt;
     if (!zipCode.Active())
         if (Status s = zipCode.OpenTable(); !s) {
-            qCWarning(lcZipCode) << "postal codes not opened:" << s.message();
+            logIfFailed(logAddressBook, s, QStringLiteral("postal codes"));
             return std::nullopt;
         }
     TQuery places(zipCode.memoryDatabase(), QStringLiteral("ZipCodeLookUp"), {zipCode.name()});
@@ -85,7 +82,7 @@ std::optional<PostalPlace> LookUpPostalCode(TGnTbl &zipCode, const QString &code
         QStringLiteral("select Nation, Area, Province, city, TelZip, PostZip from %1 order by PostZip")
             .arg(zipCode.name());
     if (Status s = places.OpenSql(select); !s) {
-        qCWarning(lcZipCode) << s.message();
+        logIfFailed(logAddressBook, s, QStringLiteral("postal code look-up"));
         return std::nullopt;
     }
     const TField postZip = places.FieldByName(QStringLiteral("PostZip"));

@@ -35,8 +35,15 @@ bool SwapUser(const UserCommandHooks &hooks)
     run(hooks.closeAllWindows);
     run(hooks.stopTimers);
     Tdm &m = dm();
-    if (Status closed = m.CloseDb(); !closed) ShowMsg(closed.message());
-    m.Users.OpenTable();
+    // The user's edits are written before anything closes; when they cannot be, the user
+    // stays signed in with them.
+    if (Status saved = m.SaveDb(); !saved) {
+        ShowFailure(QStringLiteral("SaveFailed"), saved);
+        run(hooks.enableTimers);
+        return true;
+    }
+    if (Status closed = m.CloseDb(); !closed) ShowFailure(QStringLiteral("SaveFailed"), closed);
+    if (Status users = OpenUsers(); !users) ShowFailure(QStringLiteral("ArchiveUnreadable"), users);
     if (!RunLoginWindow(UsersWithArchive())) return false;
 
     run(hooks.buildAddressBook);

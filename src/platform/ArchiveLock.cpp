@@ -42,7 +42,7 @@ bool waitFor(int fd, int timeoutMs)
 }
 } // namespace
 
-void acquire()
+void acquire(int longestWaitMs)
 {
     if (g_depth > 0) {
         ++g_depth;
@@ -50,7 +50,7 @@ void acquire()
     }
     const int fd = lockFile();
     if (fd >= 0) {
-        while (!waitFor(fd, int(QRandomGenerator::global()->bounded(200)))) {
+        while (!waitFor(fd, int(QRandomGenerator::global()->bounded(longestWaitMs + 1)))) {
             if (QCoreApplication::instance()) QCoreApplication::processEvents();
             QThread::msleep(10);
         }

@@ -2,6 +2,7 @@
 
 #include "storage/DataSetStatements.h"
 #include "storage/FieldValue.h"
+#include "storage/Log.h"
 #include "storage/MemoryDatabase.h"
 #include "storage/SqlDialect.h"
 #include "storage/SqliteValue.h"
@@ -13,8 +14,6 @@
 
 namespace tessarin
 {
-
-Q_LOGGING_CATEGORY(lcDataSet, "tessarin.storage.dataset")
 
 namespace datasetsql
 {
@@ -29,7 +28,7 @@ Statement prepare(sqlite3 *db, const QString &sql)
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v3(db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
         SQLITE_OK)
-        qCWarning(lcDataSet) << "cannot prepare" << sql << sqlite3_errmsg(db);
+        qCWarning(logStorage) << "cannot prepare" << sql << sqlite3_errmsg(db);
     return Statement(stmt);
 }
 
@@ -40,9 +39,6 @@ using namespace datasetsql;
 namespace
 {
 
-// Row cache size: several screens of a grid, small against a large table.
-constexpr qsizetype kRowCacheLimit = 4096;
-
 const FieldDef &noField()
 {
     static const FieldDef none;
@@ -50,6 +46,13 @@ const FieldDef &noField()
 }
 
 } // namespace
+
+struct TDataSet::LocateIndex {
+    int field = -1;
+    bool folded = false;
+    quint64 at = 0; // the change count it was built at
+    QHash<QString, std::vector<qint64>> rows;
+};
 
 TDataSet::Statements &TDataSet::statements()
 {
@@ -101,7 +104,9 @@ bool TField::AsBoolean() const
 }
 QDate TField::AsDate() const
 {
-    return fieldValueDateTime(Value()).date();
+    // A date field holds a QDate: no local date-time (and no time-zone look-up) on the way.
+    const QVariant v = Value();
+    return v.typeId() == QMetaType::QDate ? v.toDate() : fieldValueDateTime(v).date();
 }
 QDateTime TField::AsDateTime() const
 {
@@ -112,9 +117,19 @@ QByteArray TField::AsBytes() const
     const QVariant v = Value();
     return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : AsString().toUtf8();
 }
-bool TField::setValue(const QVariant &value) const
+Status TField::Assign(const QVariant &value) const
 {
-    return isValid() && m_ds->setFieldValue(m_index, value);
+    if (!isValid()) return Status::error(QStringLiteral("no such field"));
+    if (m_ds->isFieldReadOnly(m_index))
+        return Status::error(
+            QStringLiteral("field %1 of table %2 is read-only").arg(FieldName(), m_ds->name()));
+    // The value stays out of the message: it may be a password.
+    if (!m_ds->setFieldValue(m_index, value))
+        return Status::error(
+            QStringLiteral("field %1 of table %2 cannot take that value now (not editing, or "
+                           "a value of another kind)")
+                .arg(FieldName(), m_ds->name()));
+    return {};
 }
 
 // ---- TDataSet: life and structure ------------------------------------------------------
@@ -186,8 +201,10 @@ Status TDataSet::Recreate(const FieldDefs &defs, const std::function<Status()> &
             return s;
     }
     const auto restore = [&] {
-        m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
-        if (kept) m_mdb.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(keep, table));
+        Status restored = m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+        if (restored && kept)
+            restored = m_mdb.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(keep, table));
+        logIfFailed(logStorage, restored, QStringLiteral("restoring table %1").arg(m_name));
     };
 
     QStringList columns;
@@ -202,7 +219,9 @@ Status TDataSet::Recreate(const FieldDefs &defs, const std::function<Status()> &
         restore();
         return s;
     }
-    if (kept) m_mdb.exec(QStringLiteral("DROP TABLE %1").arg(keep));
+    if (kept)
+        logIfFailed(logStorage, m_mdb.exec(QStringLiteral("DROP TABLE %1").arg(keep)),
+                    QStringLiteral("dropping the former rows of %1").arg(m_name));
     activate(fields);
     return {};
 }
@@ -213,13 +232,42 @@ void TDataSet::Close()
     m_statements.reset();
     {
         MemoryDatabase::Unrecorded quiet(m_mdb);
-        m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(MemoryDatabase::quoteName(m_name)));
+        logIfFailed(
+            logStorage,
+            m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(MemoryDatabase::quoteName(m_name))),
+            QStringLiteral("closing table %1").arg(m_name));
     }
     deactivate();
 }
 
+void TDataSet::rowChanged(qint64 rowid)
+{
+    ++m_changeCount;
+    forgetRow(rowid);
+}
+
+void TDataSet::forgetRow(qint64 rowid)
+{
+    m_rowCache.remove(rowid);
+    m_sortKeys.remove(rowid);
+}
+
+void TDataSet::forgetRows()
+{
+    m_rowCache.clear();
+    m_sortKeys.clear();
+}
+
+void TDataSet::allRowsChanged()
+{
+    ++m_changeCount;
+    forgetRows();
+}
+
 void TDataSet::activate(const FieldDefs &fields)
 {
+    ++m_changeCount;
+    forgetRows();
     m_fields = fields;
     m_storedCount =
         int(std::count_if(fields.begin(), fields.end(), [](const FieldDef &d) { return !d.calculated; }));
@@ -248,6 +296,7 @@ void TDataSet::activate(const FieldDefs &fields)
 
 void TDataSet::deactivate()
 {
+    ++m_changeCount;
     m_statements.reset();
     m_fields.clear();
     m_storedCount = 0;
@@ -255,7 +304,7 @@ void TDataSet::deactivate()
     m_orderFields.clear();
     m_filterSql.clear();
     m_rows.clear();
-    m_rowCache.clear();
+    forgetRows();
     m_current.clear();
     m_buffer.clear();
     m_currentRowId = -1;
@@ -306,9 +355,40 @@ QVariantList TDataSet::readRow(qint64 rowid)
         }
     }
     calculate(row);
-    if (m_rowCache.size() >= kRowCacheLimit) m_rowCache.clear();
     m_rowCache.insert(rowid, row);
     return row;
+}
+
+QVariantList TDataSet::readRowAt(int pos)
+{
+    const qint64 rowid = m_rows[size_t(pos)];
+    if (!m_rowCache.contains(rowid)) readBlock(pos);
+    return readRow(rowid);
+}
+
+// Reads the rows from `pos` on that are not cached yet, up to a block, with one statement:
+// walks, grids and dumps then cost one statement per block instead of one per row.
+void TDataSet::readBlock(int pos)
+{
+    constexpr int kBlock = 64;
+    sqlite3_stmt *stmt = Statements::get(statements().selectBlock, m_mdb.handle(), [&] {
+        const QStringList marks(kBlock, QStringLiteral("?"));
+        return QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+            .arg(m_rowid, storedColumns(), MemoryDatabase::quoteName(m_name), marks.join(u','));
+    });
+    if (!stmt) return;
+    StatementUse use(stmt);
+    int bound = 0;
+    for (size_t i = size_t(pos); i < m_rows.size() && bound < kBlock; ++i) {
+        if (!m_rowCache.contains(m_rows[i])) sqlite3_bind_int64(stmt, ++bound, m_rows[i]);
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QVariantList row(m_fields.size());
+        for (int i = 0; i < m_storedCount; ++i)
+            row[i] = fieldValueFromStored(m_fields.at(i), columnValue(stmt, i + 1));
+        calculate(row);
+        m_rowCache.insert(sqlite3_column_int64(stmt, 0), row);
+    }
 }
 
 void TDataSet::calculate(QVariantList &row)
@@ -341,7 +421,7 @@ void TDataSet::setCurrent(int pos)
     const qint64 before = m_currentRowId;
     m_pos = m_rows.empty() ? -1 : std::clamp(pos, 0, int(m_rows.size()) - 1);
     m_currentRowId = m_pos >= 0 ? m_rows[size_t(m_pos)] : -1;
-    m_current = m_pos >= 0 ? readRow(m_currentRowId) : QVariantList(m_fields.size());
+    m_current = m_pos >= 0 ? readRowAt(m_pos) : QVariantList(m_fields.size());
     if (before != m_currentRowId) Q_EMIT scrolled();
 }
 
@@ -350,7 +430,7 @@ bool TDataSet::leaveEdit()
 {
     if (m_state == DataSetState::Inactive) return false;
     const Status s = FinishEdit();
-    if (!s) qCWarning(lcDataSet) << "cannot leave the edit of" << m_name << ":" << s.message();
+    if (!s) qCWarning(logStorage) << "cannot leave the edit of" << m_name << ":" << s.message();
     return s.ok();
 }
 
@@ -447,24 +527,67 @@ bool TDataSet::Locate(const QStringList &fieldNames, const QVariantList &values,
             params.append(*typed);
         }
     }
+    // One text field: looked up in an index of the field's texts, built once while the table
+    // stays unchanged, rather than by a scan comparing every row.
+    const int single = names.size() == 1 ? FieldIndex(names.first().trimmed()) : -1;
+    if (single >= 0 && params.size() == 1 && m_fields.at(single).isText()) {
+        const std::vector<qint64> *matches = indexedRows(single, caseInsensitive, params.first().toString());
+        return matches && moveToFirstOf(*matches);
+    }
     Statement stmt = prepare(m_mdb.handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                                                  .arg(m_rowid, MemoryDatabase::quoteName(m_name),
                                                       conditions.join(QStringLiteral(" AND "))));
     if (!stmt) return false;
     for (qsizetype i = 0; i < params.size(); ++i)
         bindValue(stmt.get(), int(i + 1), params.at(i));
-    QSet<qint64> matches;
+    std::vector<qint64> matches;
     while (sqlite3_step(stmt.get()) == SQLITE_ROW)
-        matches.insert(sqlite3_column_int64(stmt.get(), 0));
-    if (matches.isEmpty()) return false;
-    for (size_t pos = 0; pos < m_rows.size(); ++pos) {
-        if (matches.contains(m_rows[pos])) {
-            setCurrent(int(pos));
-            m_bof = m_eof = false;
-            return true;
+        matches.push_back(sqlite3_column_int64(stmt.get(), 0));
+    return moveToFirstOf(matches);
+}
+
+const std::vector<qint64> *TDataSet::indexedRows(int field, bool folded, const QString &text)
+{
+    if (!m_locateIndex || m_locateIndex->field != field || m_locateIndex->folded != folded ||
+        m_locateIndex->at != m_changeCount) {
+        auto index = std::make_unique<LocateIndex>();
+        index->field = field;
+        index->folded = folded;
+        index->at = m_changeCount;
+        const QString column = MemoryDatabase::quoteName(m_fields.at(field).name);
+        Statement stmt =
+            prepare(m_mdb.handle(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IS NOT NULL")
+                                        .arg(m_rowid, column, MemoryDatabase::quoteName(m_name)));
+        if (!stmt) return nullptr;
+        while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+            const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 1));
+            const QString value = QString::fromUtf8(utf8, sqlite3_column_bytes(stmt.get(), 1));
+            index->rows[folded ? value.toCaseFolded() : value].push_back(sqlite3_column_int64(stmt.get(), 0));
+        }
+        m_locateIndex = std::move(index);
+    }
+    const auto it = m_locateIndex->rows.constFind(folded ? text.toCaseFolded() : text);
+    return it == m_locateIndex->rows.constEnd() ? nullptr : &*it;
+}
+
+bool TDataSet::moveToFirstOf(const std::vector<qint64> &matches)
+{
+    int first = -1;
+    if (matches.size() <= 8) {
+        for (qint64 rowid : matches) {
+            const int pos = positionOf(rowid, -1);
+            if (pos >= 0 && (first < 0 || pos < first)) first = pos;
+        }
+    } else {
+        const QSet<qint64> wanted(matches.begin(), matches.end());
+        for (size_t pos = 0; pos < m_rows.size() && first < 0; ++pos) {
+            if (wanted.contains(m_rows[pos])) first = int(pos);
         }
     }
-    return false;
+    if (first < 0) return false;
+    setCurrent(first);
+    m_bof = m_eof = false;
+    return true;
 }
 
 QVariant TDataSet::valueAt(int recNo, int fieldIndex)
@@ -473,7 +596,7 @@ QVariant TDataSet::valueAt(int recNo, int fieldIndex)
         return {};
     const qint64 rowid = m_rows[size_t(recNo)];
     if (m_state == DataSetState::Edit && rowid == m_currentRowId) return m_buffer.at(fieldIndex);
-    return readRow(rowid).at(fieldIndex);
+    return readRowAt(recNo).at(fieldIndex);
 }
 
 // ---- Fields ----------------------------------------------------------------------------
@@ -506,6 +629,20 @@ bool TDataSet::setFieldValue(int index, const QVariant &value)
     return true;
 }
 
+void TDataSet::setFieldReadOnly(const QString &fieldName, bool readOnly)
+{
+    if (readOnly)
+        m_readOnlyFields.insert(fieldName.toLower());
+    else
+        m_readOnlyFields.remove(fieldName.toLower());
+}
+
+bool TDataSet::isFieldReadOnly(int index) const
+{
+    return index >= 0 && index < m_fields.size() &&
+           m_readOnlyFields.contains(m_fields.at(index).name.toLower());
+}
+
 Status TDataSet::setRowValue(int fieldIndex, const QVariant &value)
 {
     if (m_state != DataSetState::Browse || m_currentRowId < 0)
@@ -513,6 +650,8 @@ Status TDataSet::setRowValue(int fieldIndex, const QVariant &value)
     if (fieldIndex < 0 || fieldIndex >= m_storedCount || m_fields.at(fieldIndex).kind == FieldKind::AutoInc)
         return Status::error(QStringLiteral("table %1 cannot set field %2").arg(m_name).arg(fieldIndex));
     const FieldDef &def = m_fields.at(fieldIndex);
+    if (isFieldReadOnly(fieldIndex))
+        return Status::error(QStringLiteral("field %1 of table %2 is read-only").arg(def.name, m_name));
     const auto typed = typedFieldValue(def, value);
     if (!typed)
         return Status::error(QStringLiteral("%1 cannot hold the value %2").arg(def.name, value.toString()));
@@ -529,7 +668,7 @@ Status TDataSet::setRowValue(int fieldIndex, const QVariant &value)
         if (sqlite3_step(stmt) != SQLITE_DONE)
             return sqliteError(m_mdb.handle(), QStringLiteral("cannot change %1").arg(m_name));
     }
-    m_rowCache.remove(m_currentRowId);
+    forgetRow(m_currentRowId);
     const int pos = placeRow(m_currentRowId, false);
     setCurrent(pos >= 0 ? pos : m_pos);
     Q_EMIT dataChanged();
@@ -619,7 +758,7 @@ Status TDataSet::Post()
     m_state = DataSetState::Browse;
     m_modified = false;
     m_buffer.clear();
-    m_rowCache.remove(rowid);
+    forgetRow(rowid);
     const int oldPos = m_pos;
     const int pos = placeRow(rowid, inserting);
     if (pos >= 0)
@@ -674,7 +813,7 @@ Status TDataSet::Delete()
         if (sqlite3_step(stmt) != SQLITE_DONE)
             return sqliteError(db, QStringLiteral("cannot delete from %1").arg(m_name));
     }
-    m_rowCache.remove(m_currentRowId);
+    forgetRow(m_currentRowId);
     m_rows.erase(m_rows.begin() + m_pos);
     setCurrent(m_pos);
     Q_EMIT dataChanged();

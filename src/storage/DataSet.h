@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -49,9 +50,10 @@ public:
     QDateTime AsDateTime() const;
     QByteArray AsBytes() const;
 
-    // Assigning needs edit or insert state (Edit/Append first); otherwise it fails and
-    // nothing changes. Returns false on failure.
-    bool setValue(const QVariant &value) const;
+    // Assigning needs edit or insert state (Edit/Append first) and a field that is not
+    // read-only; otherwise it fails and nothing changes. Assign says why it failed.
+    Status Assign(const QVariant &value) const;
+    bool setValue(const QVariant &value) const { return Assign(value).ok(); }
     void Clear() const { setValue(QVariant()); }
 
 private:
@@ -158,8 +160,23 @@ public:
     // Used by code that owns the table; windows go through Edit/Post.
     Status setRowValue(int fieldIndex, const QVariant &value);
 
+    // Read-only fields (case-insensitive names): writes through TField and setRowValue fail
+    // with an error naming the field; SQL statements still write them. Kept across Close
+    // and loads, as the flag belongs to the table's use, not to its stored layout.
+    void setFieldReadOnly(const QString &fieldName, bool readOnly);
+    bool isFieldReadOnly(int index) const;
+
     // Called by MemoryDatabase when an SQL statement changed the table.
     void tableChangedExternally();
+
+    // Counts changes of the table's structure and rows, whoever made them (posts, deletes,
+    // statements, loads): a copy of the table stored elsewhere is still in step with it while
+    // the count stays what it was when the copy was made.
+    quint64 changeCount() const { return m_changeCount; }
+    // Called by MemoryDatabase as statements write rows of the table: one row, or (a delete
+    // that empties the table at once) every row.
+    void rowChanged(qint64 rowid);
+    void allRowsChanged();
 
 Q_SIGNALS:
     // Rows, order or filter changed: grids reset.
@@ -175,6 +192,12 @@ private:
     friend class TField;
     struct Statements; // the dataset's prepared statements, kept until the table changes shape
     Statements &statements();
+    struct LocateIndex; // rows by the text of one field, for Locate
+
+    // The rows whose field `field` holds `text` (compared case-folded when `folded`), or null.
+    const std::vector<qint64> *indexedRows(int field, bool folded, const QString &text);
+    // Makes the first visible row of `matches` current; false when none is visible.
+    bool moveToFirstOf(const std::vector<qint64> &matches);
 
     QVariant fieldValue(int index);
     bool setFieldValue(int index, const QVariant &value);
@@ -187,10 +210,16 @@ private:
     void refilter();
     int positionOf(qint64 rowid, int fallback) const;
     QVariantList readRow(qint64 rowid);
+    QVariantList readRowAt(int pos); // the visible row at `pos`, reading ahead
+    void readBlock(int pos);
     void calculate(QVariantList &row);
     bool passesFilter(qint64 rowid);
     int placeRow(qint64 rowid, bool isNew);
-    int compareRows(const QVariantList &a, qint64 aId, const QVariantList &b, qint64 bId) const;
+    // The bytes that order the row as the index fields do (compared as bytes, then by rowid).
+    const QByteArray &sortKey(qint64 rowid);
+    // Drop what was read of one row, or of every row.
+    void forgetRow(qint64 rowid);
+    void forgetRows();
     void setCurrent(int pos);
     bool leaveEdit();
     QVariantList &activeRow();
@@ -209,7 +238,10 @@ private:
     QString m_filterSql; // the translated expression; empty when none applies
     bool m_filtered = false;
     bool m_modified = false;
+    quint64 m_changeCount = 0;
+    QSet<QString> m_readOnlyFields; // lower-case names
     std::unique_ptr<Statements> m_statements;
+    std::unique_ptr<LocateIndex> m_locateIndex;
 
     // Visible rows (rowids in order) and the current position.
     std::vector<qint64> m_rows;
@@ -223,8 +255,10 @@ private:
     // While a callback looks at a row that is not the current one, fields read and write it.
     QVariantList *m_view = nullptr;
     bool m_calculating = false;
-    // Rows read for grids, by rowid; dropped as rows change.
+    // Rows as read (stored and calculated values), by rowid: each row is decoded once and
+    // dropped when it changes (rowChanged), when the structure changes or on Refresh().
     QHash<qint64, QVariantList> m_rowCache;
+    QHash<qint64, QByteArray> m_sortKeys; // by rowid, for the index fields in force
 };
 
 } // namespace tessarin

@@ -4,16 +4,14 @@
 #pragma once
 
 #include "storage/DataSet.h"
+#include "storage/Log.h"
 
-#include <QLoggingCategory>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
 
 namespace tessarin
 {
-
-Q_DECLARE_LOGGING_CATEGORY(lcDataSet)
 
 namespace datasetsql
 {
@@ -51,6 +49,7 @@ Statement prepare(sqlite3 *db, const QString &sql);
 
 struct TDataSet::Statements {
     datasetsql::Statement selectRow;
+    datasetsql::Statement selectBlock;
     datasetsql::Statement insertRow;
     datasetsql::Statement updateRow;
     datasetsql::Statement deleteRow;

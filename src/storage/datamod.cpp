@@ -1,7 +1,7 @@
 #include "storage/datamod.h"
 
-#include "storage/DataEvents.h"
 #include "storage/Keys.h"
+#include "storage/Log.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -341,16 +341,13 @@ Tdm::Tdm(QObject *parent) : QObject(parent)
     }
 
     tmpTbl.ReadOnly = true;
-    AddrMap.CreateDataSet();
-
-    installFixSaveEvents(FixSave);
-    installArtListEvents(ArtList);
-    installCabCondEvents(MailCAB, CabCond);
+    logIfFailed(logStorage, AddrMap.CreateDataSet(), QStringLiteral("creating AddrMap"));
 }
 
 Tdm::~Tdm()
 {
-    DataModuleDestroy();
+    // Owners call DataModuleDestroy and report its result; here only a trace is left.
+    logIfFailed(logStorage, DataModuleDestroy(), QStringLiteral("closing the data module"));
     if (g_dm == this) g_dm = nullptr;
 }
 
@@ -368,33 +365,48 @@ void Tdm::setLanguageMembers(bool chinese)
     SubInfo.FileName = IoItem.FileName;
 }
 
+QList<TGnTbl *> Tdm::closedByCloseDb()
+{
+    // tmpTbl may view the AddrBook member: it goes before AddrBook, so the address book in
+    // memory is what stays on disk.
+    QList<TGnTbl *> tables{&tmpTbl, &User,    &UAddrFld, &AddrFld, &AddrBook, &ComMail,
+                           &sysdef, &NoteGrp, &NoteBook, &Task,    &NowTask,  &LinkNet};
+    for (TGnTbl *t : std::as_const(m_tables))
+        if (t->Database == &UserDB && t->Active() && !tables.contains(t)) tables.append(t);
+    return tables;
+}
+
 Status Tdm::CloseDb()
 {
     DataSync.reset();
 
+    const QList<TGnTbl *> tables = closedByCloseDb();
+    // The changed tables of one archive go out in one write; the closes then find them saved.
+    // A table whose write failed is tried again, and reported, by its close.
+    (void)TGnTbl::SaveChangedTables(tables);
     Status first;
-    auto close = [&first](TGnTbl &t) {
-        const Status s = t.CloseTable();
+    for (TGnTbl *t : tables) {
+        const Status s = t->CloseTable();
         if (first.ok() && !s.ok()) first = s;
-    };
-    // tmpTbl may view the AddrBook member: it goes before AddrBook, so the address book in
-    // memory is what stays on disk.
-    for (TGnTbl *t : {&tmpTbl, &User, &UAddrFld, &AddrFld, &AddrBook, &ComMail, &sysdef, &NoteGrp, &NoteBook,
-                      &Task, &NowTask, &LinkNet})
-        close(*t);
-    for (TGnTbl *t : std::as_const(m_tables))
-        if (t->Database == &UserDB && t->Active()) close(*t);
+    }
     return first;
+}
+
+Status Tdm::SaveDb()
+{
+    // Only what changed is written, one archive write per archive.
+    return TGnTbl::SaveChangedTables(closedByCloseDb());
 }
 
 Status Tdm::DataModuleDestroy()
 {
     Status first = CloseDb();
-    const Status users = Users.CloseTable();
-    if (first.ok()) first = users;
     // What the windows left open (reference tables, the mail lists) is written back too.
-    for (TGnTbl *t : std::as_const(m_tables)) {
-        if (!t->Active()) continue;
+    QList<TGnTbl *> closing{&Users};
+    for (TGnTbl *t : std::as_const(m_tables))
+        if (t->Active() && t != &Users) closing.append(t);
+    (void)TGnTbl::SaveChangedTables(closing); // as in CloseDb: the closes report what failed
+    for (TGnTbl *t : std::as_const(closing)) {
         const Status s = t->CloseTable();
         if (first.ok()) first = s;
     }

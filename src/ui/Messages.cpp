@@ -42,6 +42,11 @@ void ShowMsg(const QString &text, const QString &caption)
     runBox(QMessageBox::Information, caption, text, QMessageBox::Ok);
 }
 
+void ShowFailure(const QString &key, const Status &status)
+{
+    ShowMsg(GetLangStr(key) + u'\n' + status.message());
+}
+
 bool AskOkCancel(const QString &text)
 {
     const QString framed = u'\n' + text + QStringLiteral("\n ");

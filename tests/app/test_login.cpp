@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -148,6 +149,29 @@ private Q_SLOTS:
             QVERIFY(box->signedIn());
             QCOMPARE(session().CurUserName, name);
         }
+    }
+
+    // A list of users that cannot be read is said to be unreadable, never taken for an empty
+    // one, and stays as it was.
+    void unreadableUsersAreReported()
+    {
+        f->addUser(QStringLiteral("Tom"), QString());
+        openLogin();
+        QVERIFY_OK(f->m().CloseDb());
+        f->m().Users.Close();
+        QFile config(f->path() + QStringLiteral("Tessarin.gdb"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("PK\x03\x04 damaged");
+        config.close();
+
+        typeName(QStringLiteral("Tom"));
+        QTest::mouseClick(box->btnLogin, Qt::LeftButton);
+        QVERIFY(!box->signedIn());
+        QCOMPARE(f->messages.size(), 2); // the name typed, then the click
+        for (const QString &message : std::as_const(f->messages))
+            QVERIFY2(message.startsWith(f->lang("ArchiveUnreadable")), qPrintable(message));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QCOMPARE(config.readAll(), QByteArray("PK\x03\x04 damaged"));
     }
 
     void enterInNameBoxFillsFolder()

@@ -1,5 +1,7 @@
 #include "app/LastUser.h"
+#include "app/NewUser.h"
 #include "app/StartUp.h"
+#include "app/UserDb.h"
 #include "platform/Clock.h"
 #include "platform/Pinyin.h"
 #include "platform/ProgramFolder.h"
@@ -10,17 +12,10 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
 using namespace tessarin;
-
-#define QVERIFY_OK(expr)                                                                                     \
-    do {                                                                                                     \
-        const Status s_ = (expr);                                                                            \
-        QVERIFY2(s_.ok(), qPrintable(s_.message()));                                                         \
-    } while (false)
 
 namespace
 {
@@ -169,17 +164,17 @@ private Q_SLOTS:
         watch(s);
         s.hooks.newUserWindow = [&] {
             Tdm &m = dm();
-            m.Users.Append();
+            Status made = m.Users.Append();
             m.Users.FieldByName("UserName").setValue("Ann");
-            m.Users.Post();
-            m.Users.SaveTable();
+            if (made) made = m.Users.Post();
+            if (made) made = m.Users.SaveTable();
             pointAtUser(m, folder.path(), "Ann");
-            m.User.OpenTable();
-            m.User.Append();
+            if (made) made = m.User.OpenTable();
+            if (made) made = m.User.Append();
             m.User.FieldByName("UserName").setValue("超级密码");
-            m.User.Post();
-            m.User.CloseTable();
-            return QStringLiteral("Ann");
+            if (made) made = m.User.Post();
+            if (made) made = m.User.CloseTable();
+            return made ? QStringLiteral("Ann") : QString();
         };
         QVERIFY(s.start());
         QVERIFY(!m_loginShown);
@@ -369,6 +364,35 @@ private Q_SLOTS:
         QCOMPARE(m.OldMailAcnt.RecordCount(), oldHasAllColumns ? 0 : 2);
     }
 
+    // Signing in again, changing nothing and leaving writes no archive: the configuration
+    // and the user's archive keep the very files the first run left.
+    void aStartThatChangesNothingWritesNothing()
+    {
+        test::StagedFolder folder;
+        addUser(folder.path(), "Tom", "");
+        {
+            StartUp first({});
+            watch(first);
+            QVERIFY(first.start());
+            QVERIFY_OK(first.shutDown());
+        }
+        const QString config = folder.path() + "Tessarin.gdb";
+        const QString user = folder.path() + "dat/Tom.gdb";
+        const QString configWritten = test::writeStamp(config);
+        const QString userWritten = test::writeStamp(user);
+        QVERIFY(!configWritten.isEmpty());
+        QVERIFY(!userWritten.isEmpty());
+        {
+            StartUp again({});
+            watch(again);
+            QVERIFY(again.start());
+            QVERIFY(dm().AddrBook.Active());
+            QVERIFY_OK(again.shutDown());
+        }
+        QCOMPARE(test::writeStamp(config), configWritten);
+        QCOMPARE(test::writeStamp(user), userWritten);
+    }
+
     void exitWritesOpenTables_data()
     {
         QTest::addColumn<QString>("table");
@@ -405,6 +429,40 @@ private Q_SLOTS:
         QCOMPARE(t.RecordCount(), rows);
     }
 
+    // The program touches only its own folders: files in the working folder named like
+    // tables stay through start-up, new users, a change of user and exit.
+    void workingFolderIsLeftAlone()
+    {
+        test::StagedFolder folder;
+        QTemporaryDir work;
+        const QStringList names{"Users",    "User",     "Task",     "AddrBook", "sysdef",
+                                "NoteBook", "NoteGrp",  "UAddrFld", "AddrFld",  "SubInfo",
+                                "IoItem",   "MailAcnt", "ComMail",  "Favorite"};
+        for (const QString &name : names)
+            writeFile(work.filePath(name), name.toUtf8());
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(work.path());
+
+        StartUp s({});
+        watch(s);
+        s.hooks.newUserWindow = [&] {
+            return CreateUser("Ann", "", folder.path() + "dat/").ok() ? QStringLiteral("Ann") : QString();
+        };
+        QVERIFY(s.start());
+        QVERIFY_OK(CreateUser("Bob", "", folder.path() + "dat/"));
+        QVERIFY_OK(dm().CloseDb()); // a change of user closes the tables and selects the other
+        session().CurUserName = "Ann";
+        SelectUserDb("Ann");
+        QVERIFY_OK(dm().User.OpenTable());
+        QVERIFY_OK(s.shutDown());
+        QDir::setCurrent(previous);
+
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files, QDir::Name).size(), names.size());
+        for (const QString &name : names)
+            QCOMPARE(readFile(work.filePath(name)), name.toUtf8());
+        QCOMPARE(registeredUsers(folder.path()), (QStringList{"Ann", "Bob"}));
+    }
+
     // Real processes: a second copy started while one runs ends at once, shows nothing
     // and changes nothing.
     void secondCopyQuitsSilently()
@@ -427,17 +485,22 @@ private Q_SLOTS:
         first.start(program, {});
         QVERIFY(first.waitForStarted());
 
-        // The first copy is in its message loop once its folder stops changing.
-        const QString weekdayCopy = app + "dat/Day%1/Tom.gdb";
-        QElapsedTimer waited;
-        waited.start();
+        // The first copy is in its message loop once it has made Tom's weekday copy (on
+        // whatever day it runs) and its folder then stays the same over ten looks in a row.
+        const auto dayCopyMade = [&app] {
+            for (int day = 1; day <= 7; ++day)
+                if (QFile::exists(app + QStringLiteral("dat/Day%1/Tom.gdb").arg(day))) return true;
+            return false;
+        };
         QStringList before;
-        while (waited.elapsed() < 60000) {
-            QTest::qWait(500);
+        int sameLooks = 0;
+        const auto settled = [&] {
             const QStringList now = snapshot(app);
-            if (QFile::exists(weekdayCopy.arg(QDate::currentDate().dayOfWeek())) && now == before) break;
+            sameLooks = dayCopyMade() && now == before ? sameLooks + 1 : 0;
             before = now;
-        }
+            return sameLooks >= 10;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
         QCOMPARE(first.state(), QProcess::Running);
 
         second.start(program, {});

@@ -5,6 +5,7 @@
 
 #include "platform/ArchiveLock.h"
 #include "storage/MemberCodec.h"
+#include "storage/Query.h"
 #include "storage/ZipArchive.h"
 #include "support/TestSupport.h"
 
@@ -83,7 +84,8 @@ QByteArray sqliteImage(const QList<const char *> &statements)
 QStringList members(const TGnDb &db)
 {
     QStringList names;
-    ZipArchive::listMembers(db.archivePath(), &names);
+    if (Status s = ZipArchive::listMembers(db.archivePath(), &names); !s)
+        return {QStringLiteral("<unreadable>")};
     return names;
 }
 
@@ -264,32 +266,144 @@ private Q_SLOTS:
         QCOMPARE(t->RecordCount(), 2);
     }
 
-    void closeTableSavesOnlyAnOpenTableAndRemovesTheStrayFile()
+    // Closing writes only an open table, and only into its archive: a file in the working
+    // folder named like the member is none of the store's business.
+    void closeTableSavesOnlyAnOpenTableAndLeavesTheWorkingFolder()
     {
         StoreFixture store(password());
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(store.dir.path()));
-        const auto stray = [&] { return QFile::exists(store.dir.filePath(QStringLiteral("Task"))); };
-        const auto makeStray = [&] {
-            QFile f(store.dir.filePath(QStringLiteral("Task")));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("left by the old engine");
-        };
+        QFile namesake(store.dir.filePath(QStringLiteral("Task")));
+        QVERIFY(namesake.open(QIODevice::WriteOnly));
+        namesake.write("a file of the user's");
+        namesake.close();
 
         auto t = store.table(QStringLiteral("Task"), QStringLiteral("Task"), simpleFields());
-        makeStray();
         QVERIFY(t->CloseTable());
-        QVERIFY(!stray());
         QVERIFY(!QFile::exists(store.db.archivePath()));
 
         QVERIFY(t->OpenTable());
         QVERIFY(appendRow(*t, {{QStringLiteral("Key"), QStringLiteral("k")}}));
-        makeStray();
         QVERIFY(t->CloseTable());
         QVERIFY(!t->Active());
-        QVERIFY(!stray());
         QCOMPARE(members(store.db), QStringList{QStringLiteral("Task")});
+        QVERIFY(namesake.open(QIODevice::ReadOnly));
+        QCOMPARE(namesake.readAll(), QByteArray("a file of the user's"));
         QVERIFY(QDir::setCurrent(previous));
+    }
+
+    // A table reaches the archive only when its content differs from its member: saving or
+    // closing an unchanged table writes nothing, and every way of changing it is noticed.
+    void onlyChangedTablesAreWritten_data()
+    {
+        QTest::addColumn<QString>("change"); // a statement on the table, "post" or empty
+        QTest::addColumn<bool>("written");
+        QTest::newRow("nothing") << QString() << false;
+        QTest::newRow("a post") << QStringLiteral("post") << true;
+        QTest::newRow("an insert") << QStringLiteral("insert into T(Key) values('c')") << true;
+        QTest::newRow("an update") << QStringLiteral("update T set Value = 5 where Key = 'a'") << true;
+        QTest::newRow("an update of no row")
+            << QStringLiteral("update T set Value = 5 where Key = 'z'") << false;
+        QTest::newRow("a delete") << QStringLiteral("delete from T where Key = 'a'") << true;
+        QTest::newRow("a delete of every row") << QStringLiteral("delete from T") << true;
+        QTest::newRow("a delete of no row") << QStringLiteral("delete from T where Key = 'z'") << false;
+    }
+
+    void onlyChangedTablesAreWritten()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, written);
+        StoreFixture store(password());
+        {
+            auto first = store.table(QStringLiteral("T"), QStringLiteral("T"), simpleFields());
+            QVERIFY(first->OpenTable());
+            QVERIFY(appendRow(*first, {{QStringLiteral("Key"), QStringLiteral("a")}}));
+            QVERIFY(appendRow(*first, {{QStringLiteral("Key"), QStringLiteral("b")}}));
+            QVERIFY(first->CloseTable());
+        }
+        auto t = store.table(QStringLiteral("T"), QStringLiteral("T"), simpleFields());
+        TQuery query(store.mdb, QStringLiteral("Q"), {QStringLiteral("T")});
+        QVERIFY(t->OpenTable());
+        const QString loaded = writeStamp(store.db.archivePath());
+        if (change == QLatin1String("post"))
+            QVERIFY(appendRow(*t, {{QStringLiteral("Key"), QStringLiteral("c")}}));
+        else if (!change.isEmpty())
+            QVERIFY(query.ExecSql(change));
+        QVERIFY(t->SaveTable());
+        const QString saved = writeStamp(store.db.archivePath());
+        QCOMPARE(saved != loaded, written);
+        QVERIFY(t->SaveTable());
+        QVERIFY(t->CloseTable());
+        QCOMPARE(writeStamp(store.db.archivePath()), saved); // saved once, closed without writing
+    }
+
+    void untouchedNewTableIsNotWrittenByItsClose()
+    {
+        StoreFixture store(password());
+        auto t = store.table(QStringLiteral("T"), QStringLiteral("T"), simpleFields());
+        QVERIFY(t->OpenTable());
+        QVERIFY(t->CloseTable());
+        QVERIFY(!QFile::exists(store.db.archivePath()));
+        QVERIFY(t->OpenTable());
+        QVERIFY(appendRow(*t, {{QStringLiteral("Key"), QStringLiteral("a")}}));
+        QVERIFY(t->CloseTable());
+        QCOMPARE(members(store.db), QStringList{QStringLiteral("T")});
+    }
+
+    // An unchanged table pointed at another archive is written there: that is how tables
+    // are copied between archives.
+    void unchangedTableIsCopiedIntoAnotherArchive()
+    {
+        StoreFixture store(password());
+        auto t = store.table(QStringLiteral("T"), QStringLiteral("T"), simpleFields());
+        QVERIFY(t->OpenTable());
+        QVERIFY(appendRow(*t, {{QStringLiteral("Key"), QStringLiteral("a")}}));
+        QVERIFY(t->SaveTable());
+        TGnDb other;
+        other.DatabaseFile = store.dir.filePath(QStringLiteral("other"));
+        other.password = password();
+        t->Database = &other;
+        QVERIFY(t->SaveTable());
+        QCOMPARE(members(other), QStringList{QStringLiteral("T")});
+        const QString copied = writeStamp(other.archivePath());
+        const QString original = writeStamp(store.db.archivePath());
+        t->Database = &store.db;
+        QVERIFY(t->CloseTable());
+        QCOMPARE(writeStamp(store.db.archivePath()), original);
+        QCOMPARE(writeStamp(other.archivePath()), copied);
+    }
+
+    // The changed tables of one archive go out together; unchanged ones are left as they are,
+    // and of two tables naming one member the later one is written.
+    void changedTablesAreSavedTogether()
+    {
+        StoreFixture store(password());
+        auto kept = store.table(QStringLiteral("Kept"), QStringLiteral("Kept"), simpleFields());
+        QVERIFY(kept->OpenTable());
+        QVERIFY(appendRow(*kept, {{QStringLiteral("Key"), QStringLiteral("k")}}));
+        QVERIFY(kept->SaveTable());
+        const QByteArray keptBytes = rawMember(store.db, QStringLiteral("Kept"));
+
+        auto a = store.table(QStringLiteral("A"), QStringLiteral("A"), simpleFields());
+        auto early = store.table(QStringLiteral("Early"), QStringLiteral("Shared"), simpleFields());
+        auto late = store.table(QStringLiteral("Late"), QStringLiteral("shared"), simpleFields());
+        for (TGnTbl *t : {a.get(), early.get(), late.get()}) {
+            QVERIFY(t->OpenTable());
+            QVERIFY(appendRow(*t, {{QStringLiteral("Key"), t->name()}}));
+        }
+        QVERIFY(kept->Locate(QStringLiteral("Key"), QStringLiteral("k")));
+        QVERIFY(TGnTbl::SaveChangedTables({kept.get(), a.get(), early.get(), late.get()}));
+        QCOMPARE(rawMember(store.db, QStringLiteral("Kept")), keptBytes);
+        for (TGnTbl *t : {kept.get(), a.get(), early.get(), late.get()})
+            QVERIFY(!t->needsSave());
+
+        auto check = store.table(QStringLiteral("Check"), QStringLiteral("Shared"), simpleFields());
+        QVERIFY(check->OpenTable());
+        QCOMPARE(check->RecordCount(), 1);
+        QCOMPARE(check->FieldByName(QStringLiteral("Key")).AsString(), QStringLiteral("Late"));
+        auto checkA = store.table(QStringLiteral("CheckA"), QStringLiteral("A"), simpleFields());
+        QVERIFY(checkA->OpenTable());
+        QCOMPARE(checkA->RecordCount(), 1);
     }
 
     void blankMemberNameIsNeitherWrittenNorRead_data()
@@ -381,6 +495,12 @@ private Q_SLOTS:
             {"CREATE TABLE T (Key VARCHAR(20), Value INTEGER)", "INSERT INTO T VALUES ('lost', 1)"});
         damaged.replace(100, 300, QByteArray(300, '\xee'));
         QTest::newRow("damaged image") << damaged;
+        // The table read is sound; a page of another table is not: the whole image is refused.
+        QByteArray otherPageDamaged = sqliteImage(
+            {"PRAGMA page_size = 4096", "CREATE TABLE T (Key VARCHAR(20), Value INTEGER)",
+             "INSERT INTO T VALUES ('kept', 1)", "CREATE TABLE U (x)", "INSERT INTO U VALUES (1)"});
+        otherPageDamaged.replace(2 * 4096, 100, QByteArray(100, '\xee')); // page 3: U's root
+        QTest::newRow("another table's page damaged") << otherPageDamaged;
         QTest::newRow("image without tables") << sqliteImage({"CREATE TABLE T (a)", "DROP TABLE T"});
         QTest::newRow("image of two other tables")
             << sqliteImage({"CREATE TABLE A (Key VARCHAR(20))", "CREATE TABLE B (Key VARCHAR(20))"});

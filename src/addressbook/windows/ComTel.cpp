@@ -1,5 +1,6 @@
 #include "addressbook/windows/ComTel.h"
 
+#include "addressbook/Log.h"
 #include "platform/LangFile.h"
 #include "storage/TableModel.h"
 #include "storage/datamod.h"
@@ -9,7 +10,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
-#include <QLoggingCategory>
 #include <QMdiSubWindow>
 #include <QTableView>
 #include <QToolBar>
@@ -20,8 +20,6 @@ namespace tessarin
 
 namespace
 {
-
-Q_LOGGING_CATEGORY(lcComTelFrm, "tessarin.addressbook.windows")
 
 QAction *toolAction(const char *name, const QString &text, const QString &hint, QWidget *form)
 {
@@ -143,7 +141,7 @@ void TComTelFrm::closeComTel(bool tellUser)
     if (tellUser)
         ShowMsg(GetLangStr(QStringLiteral("ReferenceSaveFailed")) + s.message());
     else
-        qCWarning(lcComTelFrm) << "common numbers not saved:" << s.message();
+        logIfFailed(logAddressBook, s, QStringLiteral("common numbers not saved"));
 }
 
 } // namespace tessarin

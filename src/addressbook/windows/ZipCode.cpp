@@ -1,5 +1,6 @@
 #include "addressbook/windows/ZipCode.h"
 
+#include "addressbook/Log.h"
 #include "addressbook/ZipCodeQuery.h"
 #include "addressbook/windows/PlacePictures.h"
 #include "platform/LangFile.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLoggingCategory>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -30,8 +30,6 @@ namespace tessarin
 
 namespace
 {
-
-Q_LOGGING_CATEGORY(lcZipCodeFrm, "tessarin.addressbook.windows")
 
 const QStringList kRegions = {QStringLiteral("华北"), QStringLiteral("华中"), QStringLiteral("华东"),
                               QStringLiteral("华南"), QStringLiteral("东北"), QStringLiteral("西北"),
@@ -311,8 +309,7 @@ void TZipCodeFrm::closeZipCode()
 {
     // Closed without a close event (the main window went first): nobody to tell.
     if (dm().ZipCode.Active())
-        if (Status s = dm().ZipCode.CloseTable(); !s)
-            qCWarning(lcZipCodeFrm) << "postal codes not saved:" << s.message();
+        logIfFailed(logAddressBook, dm().ZipCode.CloseTable(), QStringLiteral("postal codes not saved"));
     dm().Province.Close(); // never edited: nothing to write back
 }
 
