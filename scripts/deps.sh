@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libzip-dev libsqlite3-dev libsodium-dev libasound2-dev
   libbenchmark-dev
-  zip unzip sqlite3 strace
+  zip unzip sqlite3 strace python3
   clang libclang-rt-14-dev
   xvfb xauth fonts-wqy-microhei imagemagick
   dbus-daemon

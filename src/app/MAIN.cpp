@@ -18,6 +18,7 @@
 #include "ui/CardViewForm.h"
 #include "ui/ColorValue.h"
 #include "ui/FormRegistry.h"
+#include "ui/FormToolBar.h"
 #include "ui/LanguageChoice.h"
 #include "ui/Messages.h"
 #include "ui/Translate.h"
@@ -279,6 +280,25 @@ QWidget *TMainForm::openForm(const QString &className)
     sub->showMaximized();
     Button2Click();
     return form;
+}
+
+void TMainForm::dockFormToolBar(QMdiSubWindow *activated)
+{
+    // Null also while the frame itself is inactive: the last active window keeps its bar.
+    QMdiSubWindow *active = activated ? activated : MdiArea->currentSubWindow();
+    for (QMdiSubWindow *sub : MdiArea->subWindowList()) {
+        QToolBar *bar = FormToolBar(sub->widget());
+        if (!bar) continue;
+        if (sub != active) {
+            bar->hide();
+            continue;
+        }
+        if (bar->parentWidget() != this) {
+            addToolBar(Qt::TopToolBarArea, bar);
+            applyToolbarLayout();
+        }
+        bar->show();
+    }
 }
 
 void TMainForm::openToolForm(const QString &className)

@@ -176,6 +176,8 @@ private:
     void FormClose();
 
     QMdiSubWindow *toolWindow(const QString &className) const;
+    // Shows the toolbar of the active tool window in the dock and hides the others'.
+    void dockFormToolBar(QMdiSubWindow *activated);
 
     QHash<QString, QAction *> m_actions;
     QList<QAction *> m_toolbarSlots; // the six buttons that follow the user's settings

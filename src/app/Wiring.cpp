@@ -3,6 +3,7 @@
 #include "accounts/AccountEvents.h"
 #include "addressbook/AddrBookEvents.h"
 #include "addressbook/AddrFieldDefs.h"
+#include "addressbook/windows/AddressBookWindows.h"
 #include "app/MAIN.h"
 #include "app/StartUp.h"
 #include "app/UserCommands.h"
@@ -36,6 +37,7 @@ void unwireDataModule()
 
 void wireStartUpWindows(StartUpHooks &hooks)
 {
+    RegisterAddressBookWindows();
     installSignInHooks(hooks);
     installMainWindowHooks(hooks);
     hooks.showTipOfDay = [] { ShowTipOfDay(); };

@@ -16,8 +16,8 @@ void wireDataModule(Tdm &dm);
 // Removes what the process keeps pointing at the data module, before it goes.
 void unwireDataModule();
 
-// Points the start-up's call points at the windows: main window, login and new-user windows,
-// tip of the day.
+// Registers the modules' tool windows with the form registry and points the start-up's call
+// points at the windows: main window, login and new-user windows, tip of the day.
 void wireStartUpWindows(StartUpHooks &hooks);
 
 } // namespace tessarin

@@ -11,6 +11,7 @@
 #include "platform/ProgramFolder.h"
 #include "ui/CardViewForm.h"
 #include "ui/FormRegistry.h"
+#include "ui/FormToolBar.h"
 
 #include <QAction>
 #include <QLabel>
@@ -113,6 +114,37 @@ private Q_SLOTS:
         QVERIFY(form->MdiArea->subWindowList().isEmpty());
         QVERIFY(form->openForm("TTestFrm"));
         QCOMPARE(g_created, 2);
+    }
+
+    // The active tool window's toolbar sits in the frame's dock; another's is hidden; the
+    // bar goes with its window.
+    void toolWindowToolbarFollowsTheActiveWindow()
+    {
+        const auto withBar = [](const char *name) {
+            return [name] {
+                auto *window = new QWidget;
+                auto *bar = new QToolBar(window);
+                bar->setObjectName(QLatin1String(name));
+                SetFormToolBar(window, bar);
+                return window;
+            };
+        };
+        RegisterForm(QStringLiteral("TOneFrm"), withBar("OneBar"));
+        RegisterForm(QStringLiteral("TTwoFrm"), withBar("TwoBar"));
+        form->show();
+        form->startTimers();
+        QWidget *one = form->openForm("TOneFrm");
+        QPointer<QToolBar> oneBar = FormToolBar(one);
+        QCOMPARE(oneBar->parentWidget(), form.get());
+        QVERIFY(oneBar->isVisibleTo(form.get()));
+        QWidget *two = form->openForm("TTwoFrm");
+        QToolBar *twoBar = FormToolBar(two);
+        QVERIFY(twoBar->isVisibleTo(form.get()) && !oneBar->isVisibleTo(form.get()));
+        QCOMPARE(form->openForm("TOneFrm"), one);
+        QVERIFY(oneBar->isVisibleTo(form.get()) && !twoBar->isVisibleTo(form.get()));
+        QVERIFY(form->closeAllWin());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!oneBar);
     }
 
     void openFormDoesNotRunInsideItself()
