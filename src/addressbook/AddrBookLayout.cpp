@@ -174,6 +174,7 @@ Status RebuildAddrBookLayout(Tdm &d, const LayoutProgress &progress)
     Status carried;
     {
         const ArchiveLocker lock;
+        if (!lock.ok()) return Status::error(ArchiveLock::error());
         carried = carryCards(d, stored.table(), columns, false, [&progress](int done, int total) {
             if (progress) progress(done, total);
             QCoreApplication::processEvents();

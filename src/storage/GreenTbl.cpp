@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <functional>
+#include <new>
 
 namespace tessarin
 {
@@ -98,13 +99,23 @@ Status TGnTbl::LoadTable()
     }
 
     const ArchiveLocker lock;
+    if (!lock.ok()) {
+        m_loadFailed = true; // the member was not read: a save must not replace it
+        return Status::error(ArchiveLock::error());
+    }
     const QString password = Database->password;
     bool decoded = false;
     const Status status = withAttempts([&]() -> Status {
-        QByteArray bytes;
-        if (Status s = ZipArchive::readMember(archive, FileName, password, &bytes); !s) return s;
-        decoded = !bytes.isEmpty();
-        return bytes.isEmpty() ? Status() : MemberCodec::decode(bytes, *this);
+        // A member that fits its size limit may still not fit the memory left: an error
+        // like any other, never an abort.
+        try {
+            QByteArray bytes;
+            if (Status s = ZipArchive::readMember(archive, FileName, password, &bytes); !s) return s;
+            decoded = !bytes.isEmpty();
+            return bytes.isEmpty() ? Status() : MemberCodec::decode(bytes, *this);
+        } catch (const std::bad_alloc &) {
+            return Status::error(QStringLiteral("not enough memory to load it"));
+        }
     });
     m_loadFailed = !status;
     if (!status)
@@ -141,6 +152,7 @@ Status TGnTbl::prepareSave(bool onlyChanged, QByteArray *bytes, bool *skip)
 Status TGnTbl::save(bool onlyChanged)
 {
     const ArchiveLocker lock;
+    if (!lock.ok()) return Status::error(ArchiveLock::error());
     // The encoding does not change between attempts; only the writing is tried again.
     QByteArray bytes;
     bool skip = true;
@@ -174,6 +186,7 @@ Status TGnTbl::SaveChangedTables(const QList<TGnTbl *> &tables)
         return a.archive == b.archive && a.password == b.password;
     };
     const ArchiveLocker lock;
+    if (!lock.ok()) return Status::error(ArchiveLock::error());
     QList<Pending> pending;
     for (TGnTbl *t : tables) {
         if (!t->Active()) continue;

@@ -116,7 +116,8 @@ Status prepareStore()
 {
     if (!g_sysdef || !g_sysQry) return Status::error(QStringLiteral("the settings store is not installed"));
     if (!g_sysdef->Active()) {
-        ArchiveLocker lock;
+        const ArchiveLocker lock;
+        if (!lock.ok()) return Status::error(ArchiveLock::error());
         if (Status st = g_sysdef->OpenTable(); !st) return st;
     }
     return buildValues();
@@ -192,6 +193,7 @@ void writeSetting(const QString &storedKey, const QString &column, const QVarian
 {
     const ArchiveLocker lock;
     g_lastStatus = [&]() -> Status {
+        if (!lock.ok()) return Status::error(ArchiveLock::error());
         if (Status st = prepareStore(); !st) return st;
         const bool found = g_values.contains(storedKey);
         TGnTbl &t = *g_sysdef;

@@ -333,10 +333,6 @@ int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--read-sys") == 0)
         return readSysInChild(QString::fromLocal8Bit(argv[2]), QString::fromUtf8(argv[3]));
-    // A lock folder of its own (the child inherits it): a stalled program elsewhere on the
-    // machine holding the archive lock must not stall these tests.
-    QTemporaryDir lockFolder;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(lockFolder.path()));
     QCoreApplication app(argc, argv);
     TestSettings t;
     return QTest::qExec(&t, argc, argv);

@@ -38,7 +38,10 @@ QString toolPath()
 
 LockHolder::LockHolder()
 {
-    m_child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-lock")});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_session.path());
+    m_child.setProcessEnvironment(env);
+    m_child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-lock"), appPath()});
     m_holds = m_child.waitForReadyRead(30000) && m_child.readLine().trimmed() == "held";
 }
 
@@ -61,8 +64,9 @@ bool LockHolder::waitForExit()
 
 bool runLockHolder(int argc, char **argv)
 {
-    if (argc != 2 || std::strcmp(argv[1], "--hold-lock") != 0) return false;
-    ArchiveLock::acquire();
+    if (argc != 3 || std::strcmp(argv[1], "--hold-lock") != 0) return false;
+    setAppPath(QFile::decodeName(argv[2]));
+    if (!ArchiveLock::acquire()) return true;
     std::fputs("held\n", stdout);
     std::fflush(stdout);
     QFile input;
