@@ -8,8 +8,11 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libzip-dev libsqlite3-dev libsodium-dev libasound2-dev
   libbenchmark-dev
-  zip unzip sqlite3
+  zip unzip sqlite3 strace python3
+  clang libclang-rt-14-dev
   xvfb xauth fonts-wqy-microhei imagemagick
+  dbus-daemon
+  poppler-utils
 )
 # LibreOffice Writer (about 85 MB) only checks that Writer reads the notebook's RTF; that
 # test says it was skipped where soffice is missing. CI sets TESSARIN_WITH_LIBREOFFICE=1.

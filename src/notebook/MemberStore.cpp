@@ -117,12 +117,14 @@ int noteArchiveNumber(const QString &body)
 Status SaveToZip(const QString &archiveName, const QString &memberName, const QByteArray &bytes)
 {
     const MemberLock lock;
+    if (!lock.ok()) return Status::error(ArchiveLock::error());
     return writeMember(archiveName, memberName, bytes);
 }
 
 Status StreamToZip(const QString &archiveName, const QString &memberName, QIODevice *stream)
 {
     const MemberLock lock;
+    if (!lock.ok()) return Status::error(ArchiveLock::error());
     if (!stream->seek(0))
         return Status::error(
             QStringLiteral("The content for %1 cannot be read: %2").arg(memberName, stream->errorString()));
@@ -132,6 +134,7 @@ Status StreamToZip(const QString &archiveName, const QString &memberName, QIODev
 bool LoadFromZip(const QString &archiveName, const QString &memberName, QByteArray *stream)
 {
     const MemberLock lock;
+    if (!lock.ok()) return false; // reported like an unreadable archive
     const QString path = archivePath(archiveName);
     if (path.isEmpty() || !QFileInfo::exists(path)) return false;
     QByteArray bytes;
@@ -142,6 +145,7 @@ bool LoadFromZip(const QString &archiveName, const QString &memberName, QByteArr
 bool ExtractFromZip(const QString &archiveName, const QString &memberName, QByteArray *buffer, QString *file)
 {
     const MemberLock lock;
+    if (!lock.ok()) return false; // reported like an unreadable archive
     const QString path = archivePath(archiveName);
     if (path.isEmpty() || !isPlainName(memberName) || !QFileInfo::exists(path)) return false;
     buffer->clear();
@@ -164,6 +168,7 @@ bool ExtractFromZip(const QString &archiveName, const QString &memberName, QByte
 bool ExistsInZip(const QString &archiveName, const QString &memberName)
 {
     const MemberLock lock;
+    if (!lock.ok()) return false; // reported like an unreadable archive
     const QString path = archivePath(archiveName);
     if (path.isEmpty() || !QFileInfo::exists(path)) return false;
     QStringList names;
@@ -185,6 +190,7 @@ MailNames MailZipNames(const QDateTime &sendTime, const QString &title, qint64 m
 bool LoadMailBody(QByteArray *stream, qint64 mailSize, const QString &title, const QDateTime &sendTime)
 {
     const MemberLock lock;
+    if (!lock.ok()) return false; // reported like an unreadable archive
     const MailNames names = MailZipNames(sendTime, title, mailSize);
     stream->clear();
     return readMember(archivePath(names.archive), names.member, stream) && !stream->isEmpty();
@@ -194,6 +200,7 @@ Status AddToZipFile(const QString &baseName, const QString &sourceFile, const QS
                     QString *member)
 {
     const MemberLock lock;
+    if (!lock.ok()) return Status::error(ArchiveLock::error());
     QString name = prefix + QFileInfo(sourceFile).fileName();
     name.replace(u'/', u'_').replace(u'\\', u'_');
     QFile source(sourceFile);
@@ -210,6 +217,7 @@ Status AddToZipFile(const QString &baseName, const QString &sourceFile, const QS
 Status DelFromZip(const QString &baseName, const QString &memberName)
 {
     const MemberLock lock;
+    if (!lock.ok()) return Status::error(ArchiveLock::error());
     const QString path = archivePath(userArchive(baseName));
     if (path.isEmpty()) return refused(QStringLiteral("archive"), baseName);
     if (!isPlainName(memberName)) return refused(QStringLiteral("member"), memberName);

@@ -1,28 +1,30 @@
 #include "platform/InstanceLock.h"
 
+#include "platform/LockFile.h"
 #include "platform/ProgramFolder.h"
 
-#include <QFile>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace tessarin::InstanceLock
 {
 
-bool tryAcquire()
+Outcome tryAcquire(QString *error)
 {
     static int fd = -1;
-    if (fd >= 0) return true;
-    const QByteArray path = QFile::encodeName(lockFolder() + QStringLiteral("Tessarin.lock"));
-    const int f = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (f < 0) return true; // no runtime folder: nothing to guard with, run anyway
+    if (fd >= 0) return Outcome::Held;
+    QString why;
+    const int f = openLockFile(appPath() + QStringLiteral("Tessarin.lock"), &why);
+    if (f < 0) {
+        if (error) *error = why;
+        return Outcome::Unusable;
+    }
     if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
         ::close(f);
-        return false;
+        return Outcome::OtherCopyRuns;
     }
     fd = f;
-    return true;
+    return Outcome::Held;
 }
 
 } // namespace tessarin::InstanceLock
