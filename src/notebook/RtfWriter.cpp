@@ -65,7 +65,6 @@ public:
         m_defaultPoints = font.pointSizeF() > 0  ? font.pointSizeF()
                           : font.pixelSize() > 0 ? font.pixelSize() * 0.75
                                                  : 12;
-        fontIndex(m_defaultFamily);
     }
 
     QByteArray write()
