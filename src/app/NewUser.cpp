@@ -11,6 +11,7 @@
 #include "ui/Messages.h"
 #include "ui/Translate.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFile>
 #include <QFileInfo>
@@ -41,16 +42,6 @@ Status copyIntoUserArchive(TGnTbl &table, const QString &member)
     }
     const Status closed = table.CloseTable();
     return status ? closed : status;
-}
-
-// Signs `name` in again after a failed creation; nobody when `name` is empty.
-void signInAgain(const QString &name)
-{
-    session().CurUserName = name;
-    if (name.isEmpty()) return;
-    SelectUserDb(name);
-    dm().User.OpenTable();
-    OpenMailTables();
 }
 
 int userNameSize()
@@ -101,7 +92,7 @@ Status CreateUser(const QString &name, const QString &password, const QString &f
     if (!archiveExisted) QFile::remove(archive);
     m.TmpQry.ExecSql(QStringLiteral("delete from Users where UserName = ") + quotedName);
     m.Users.SaveTable();
-    signInAgain(previous);
+    (void)SignInAgain(previous); // it says itself what failed; the creation's own error follows
     return status;
 }
 
@@ -154,6 +145,9 @@ void TNewUserFrm::InputUserNameExit()
 
 void TNewUserFrm::DatabasePathExit()
 {
+    // Browsing for the folder and leaving the window are no reasons to insist on it.
+    const QWidget *next = QApplication::focusWidget();
+    if (next == Button4 || next == btnClose) return;
     if (!DatabasePath->text().isEmpty() && !QFileInfo(DatabasePath->text()).isDir()) {
         ShowMsg(GetLangStr(QStringLiteral("DataFolderNotExists")));
         DatabasePath->setFocus(Qt::OtherFocusReason);

@@ -15,6 +15,7 @@
 #include "sync/ComFuncs.h"
 #include "ui/FormRegistry.h"
 #include "ui/LanguageChoice.h"
+#include "ui/QtTranslations.h"
 #include "ui/TipOfDay.h"
 
 #include <QApplication>
@@ -112,12 +113,20 @@ StartUp::~StartUp()
 
 int StartUp::run()
 {
-    if (!takeInstanceLock()) return 0;
+    if (!takeInstanceLock()) {
+        if (!InstanceLock::holderIsClosing()) return 0;
+        chooseLanguage();
+        reportError(GetLangStr(QStringLiteral("StillClosing")));
+        return 1;
+    }
     if (!start()) {
-        shutDown();
+        (void)shutDown(); // what it could not write was reported by the step that failed
         return m_failed ? 1 : 0;
     }
-    const int code = QApplication::exec();
+    // Exit may have been chosen while start-up still ran: a quit asked for before the
+    // message loop runs is lost, and the loop would then never end.
+    const bool exited = hooks.mainWindowExited && hooks.mainWindowExited();
+    const int code = exited ? 0 : QApplication::exec();
     const Status closed = shutDown();
     if (!closed) {
         reportError(closed.message());
@@ -162,11 +171,11 @@ void StartUp::chooseLanguage()
 {
     session().LangName = GetSystemLanguageName();
     OpenLangFile(session().LangName + QStringLiteral(".ini"));
+    UseQtTranslations(session().LangName);
 }
 
 void StartUp::showSplash()
 {
-    QApplication::setApplicationDisplayName(kProductTitle);
     if (quiet()) return;
     m_splash = new TAboutBox(TAboutBox::Mode::Splash);
     m_splash->setAttribute(Qt::WA_DeleteOnClose);
@@ -203,12 +212,13 @@ void StartUp::createMainWindow()
     // program, and the language the installation chose.
     const QString app = appPath();
     for (const QString &folder :
-         {QStringLiteral("dat"), QStringLiteral("tmp"), QStringLiteral("msg"), QStringLiteral("language"),
-          QStringLiteral("dat/day%1").arg(Clock::today().dayOfWeek())})
+         {QStringLiteral("dat"), QStringLiteral("tmp"), QStringLiteral("msg"), QStringLiteral("language")})
         QDir().mkpath(app + folder);
+    QDir().mkpath(DayCopyFolder(app + QStringLiteral("dat/"), Clock::today().dayOfWeek()));
     if (!session().UserDataPath.isEmpty()) QDir().mkpath(session().UserDataPath + QStringLiteral("msg"));
     session().LangName = GetSysStr(QStringLiteral("language"), session().LangName);
     OpenLangFile(session().LangName + QStringLiteral(".ini"));
+    UseQtTranslations(session().LangName);
     m_dm->setLanguageMembers(session().isChinese());
 }
 
@@ -216,7 +226,8 @@ void StartUp::copyConfigArchive()
 {
     const QString app = appPath();
     copyFileReplacing(app + QStringLiteral("Tessarin.gdb"),
-                      app + QStringLiteral("dat/day%1/Tessarin.gdb").arg(Clock::today().dayOfWeek()));
+                      DayCopyFolder(app + QStringLiteral("dat/"), Clock::today().dayOfWeek()) +
+                          QStringLiteral("Tessarin.gdb"));
 }
 
 bool StartUp::maintainUserFiles()
@@ -245,6 +256,8 @@ bool StartUp::askFirstUser()
     const QString name = hooks.newUserWindow ? hooks.newUserWindow() : QString();
     if (name.isEmpty()) return false;
     session().CurUserName = name;
+    // A user with a password is asked for it next: the login names the user already.
+    rememberUserName(name);
     return true;
 }
 

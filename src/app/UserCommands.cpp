@@ -35,9 +35,15 @@ bool SwapUser(const UserCommandHooks &hooks)
     run(hooks.closeAllWindows);
     run(hooks.stopTimers);
     Tdm &m = dm();
+    const QString previous = session().CurUserName;
     if (Status closed = m.CloseDb(); !closed) ShowMsg(closed.message());
     m.Users.OpenTable();
-    if (!RunLoginWindow(UsersWithArchive())) return false;
+    if (!RunLoginWindow(UsersWithArchive())) {
+        // Leaving the login returns to the user who was signed in; the program ends only
+        // when that user's archive cannot be opened again.
+        if (Status closed = m.CloseDb(); !closed) ShowMsg(closed.message());
+        if (previous.isEmpty() || !SignInAgain(previous)) return false;
+    }
 
     run(hooks.buildAddressBook);
     if (hooks.showUserName) hooks.showUserName(session().CurUserName);

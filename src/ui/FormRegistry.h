@@ -44,6 +44,14 @@ void StopSynchronisation();
 void RegisterReminderPass(std::function<void(bool startUpTick)> pass);
 void RunReminderPass(bool startUpTick);
 
+// Whether a window class or a command is registered.
+bool FormRegistered(const QString &className);
+bool CommandRegistered(const QString &name);
+
+// Called after every registration and after ClearRegistrations, so a window that offers
+// commands can enable those whose module has just arrived. One observer; null removes it.
+void setRegistrationObserver(std::function<void()> observer);
+
 // Removes every registration (tests).
 void ClearRegistrations();
 
