@@ -1,5 +1,6 @@
 // The table engine on a 20,000-row address-book-like table: appending row by row, walking,
 // scrolling a grid, posting edits in index order, and reading the table again.
+#include "BenchSupport.h"
 #include "storage/DataSet.h"
 #include "storage/MemoryDatabase.h"
 #include "storage/TableModel.h"
@@ -25,12 +26,12 @@ FieldDefs cardFields()
 
 void appendCard(TDataSet &ds, int i)
 {
-    ds.Append();
+    bench::must(ds.Append());
     ds.FieldByName(QStringLiteral("Name")).setValue(QStringLiteral("联系人%1").arg((i * 7919) % Rows));
     ds.FieldByName(QStringLiteral("Grp")).setValue(QStringLiteral("组%1").arg(i % 12));
     ds.FieldByName(QStringLiteral("Tel")).setValue(QStringLiteral("0571-%1").arg(80000000 + i));
     ds.FieldByName(QStringLiteral("Birth")).setValue(QDate(1960, 1, 1).addDays(i));
-    ds.Post();
+    bench::must(ds.Post());
 }
 
 struct Cards {
@@ -39,7 +40,7 @@ struct Cards {
     Cards()
     {
         ds.FieldDefinitions = cardFields();
-        ds.CreateDataSet();
+        bench::must(ds.CreateDataSet());
         for (int i = 0; i < Rows; ++i)
             appendCard(ds, i);
     }
@@ -52,7 +53,7 @@ void BM_AppendRows(benchmark::State &state)
         TDataSet ds(mdb, QStringLiteral("AddrBook"));
         ds.FieldDefinitions = cardFields();
         ds.setIndexFieldNames(QStringLiteral("Grp;Name"));
-        ds.CreateDataSet();
+        bench::must(ds.CreateDataSet());
         TableModel grid(&ds);
         for (int i = 0; i < Rows; ++i)
             appendCard(ds, i);
@@ -96,9 +97,9 @@ void BM_EditInIndexOrder(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         cards.ds.MoveTo((i * 31) % Rows);
-        cards.ds.Edit();
+        bench::must(cards.ds.Edit());
         cards.ds.FieldByName(QStringLiteral("Name")).setValue(QStringLiteral("改%1").arg(i++));
-        cards.ds.Post();
+        bench::must(cards.ds.Post());
     }
 }
 BENCHMARK(BM_EditInIndexOrder)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // The occurrence engine at the sizes the schedule meets: the month view's whole work for a
 // month over 5,000 tasks (candidate query, day ranges, the test on every candidate day),
 // and the reminder pass's share, the test for today over 20,000 tasks.
+#include "BenchSupport.h"
 #include "platform/Gbk.h"
 #include "platform/LangFile.h"
 #include "scheduler/PeriodExpansion.h"
@@ -88,9 +89,9 @@ struct MonthView {
     {
         m.setProgramFolder(folder.path() + u'/');
         m.UserDB.DatabaseFile = folder.path() + QStringLiteral("/bench");
-        m.Task.OpenTable();
+        bench::must(m.Task.OpenTable());
         for (const TaskRow &row : schedule(count, texts)) {
-            m.Task.Append();
+            bench::must(m.Task.Append());
             const auto set = [&](const char *field, const QVariant &value) {
                 m.Task.FieldByName(QString::fromLatin1(field)).setValue(value);
             };
@@ -104,7 +105,7 @@ struct MonthView {
             set("Status", row.status);
             if (row.finishDate.isValid()) set("finishDate", row.finishDate);
             if (row.rngEndDate.isValid()) set("RngEndDate", row.rngEndDate);
-            m.Task.Post();
+            bench::must(m.Task.Post());
         }
     }
     // Nothing of the benchmark is kept.

@@ -3,6 +3,7 @@
 // (zip -1 -P) and extracting (unzip -p -P) the same member bytes in the same run; at the end
 // each store time is printed divided by its Info-ZIP time. Also one OpenSql of the week
 // view's candidate statement over the schedule table.
+#include "BenchSupport.h"
 #include "platform/DateValue.h"
 #include "storage/GreenTbl.h"
 #include "storage/MemberCodec.h"
@@ -170,14 +171,14 @@ void fill(TDataSet &table, int rows, const std::function<QVariant(const FieldDef
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(MemoryDatabase::quoteName(table.name()), names.join(u','), marks.join(u','));
-    mdb.exec(QStringLiteral("BEGIN"));
+    bench::must(mdb.exec(QStringLiteral("BEGIN")));
     for (int row = 0; row < rows; ++row) {
         QVariantList values;
         for (const FieldDef &def : std::as_const(stored))
             values.append(value(def, row));
-        mdb.exec(sql, values);
+        bench::must(mdb.exec(sql, values));
     }
-    mdb.exec(QStringLiteral("COMMIT"));
+    bench::must(mdb.exec(QStringLiteral("COMMIT")));
     table.Refresh();
 }
 
@@ -245,10 +246,10 @@ struct Store {
         cards = table(QStringLiteral("AddrBook"), addressFields());
         fill(*cards, kCards, [&](const FieldDef &def, int row) { return cardValue(seq, def, row); });
         for (TGnTbl *t : {task.get(), cards.get()}) {
-            t->SaveTable();
+            bench::must(t->SaveTable());
             // The member's bytes as a file, for Info-ZIP.
             QByteArray bytes;
-            MemberCodec::encode(*t, &bytes);
+            bench::must(MemberCodec::encode(*t, &bytes));
             QFile f(dir.filePath(t->FileName));
             if (f.open(QIODevice::WriteOnly)) f.write(bytes);
         }
@@ -260,7 +261,7 @@ struct Store {
         t->Database = &db;
         t->FileName = name;
         t->FieldDefinitions = defs;
-        t->OpenTable();
+        bench::must(t->OpenTable());
         return t;
     }
 

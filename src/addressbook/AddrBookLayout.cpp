@@ -1,6 +1,7 @@
 #include "addressbook/AddrBookLayout.h"
 
 #include "addressbook/AddrFieldDefs.h"
+#include "addressbook/Log.h"
 #include "platform/ArchiveLock.h"
 #include "storage/datamod.h"
 
@@ -122,7 +123,8 @@ Status upgradeLayout(Tdm &d)
     if (Status s = carryCards(d, cards, d.AddrBook.FieldDefinitions, true, {}); !s) {
         // The user's own copy stays until the cards can follow it.
         d.UAddrFld.Close();
-        d.UAddrFld.OpenTable();
+        logIfFailed(logAddressBook, d.UAddrFld.OpenTable(),
+                    QStringLiteral("reading the user's field definitions again"));
         CreateAddrBookFldDef(d);
         return s;
     }

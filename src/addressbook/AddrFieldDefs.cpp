@@ -175,6 +175,9 @@ Status SetAddrFld(Tdm &d)
         if (copied) result(d.UAddrFld.SaveTable());
     }
     d.UAddrFld.setIndexFieldNames(QStringLiteral("FldNo"));
+    // A definition's name and type make its column: the windows edit only how it shows.
+    d.UAddrFld.setFieldReadOnly(QStringLiteral("name"), true);
+    d.UAddrFld.setFieldReadOnly(QStringLiteral("type"), true);
     return result.status;
 }
 

@@ -34,7 +34,8 @@ FieldDefs AddrBookColumns(TDataSet &definitions);
 
 // Points AddrFld (reference archive) and UAddrFld (user archive) at the members of the
 // active language, opens both, and seeds the user's copy from the reference when it is
-// empty. The user's copy is then ordered by FldNo. A user copy that exists but cannot be
+// empty. The user's copy is then ordered by FldNo, with its `name` and `type` fields
+// read-only. A user copy that exists but cannot be
 // read is never seeded over; the first error is returned.
 Status SetAddrFld(Tdm &d);
 

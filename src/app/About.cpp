@@ -2,6 +2,7 @@
 
 #include "app/FormInput.h"
 #include "app/LastUser.h"
+#include "app/Log.h"
 #include "app/UserDb.h"
 #include "app/UserPassword.h"
 #include "platform/LangFile.h"
@@ -145,6 +146,15 @@ TAboutBox::TAboutBox(Mode mode, QWidget *parent) : TaForm(parent), m_mode(mode)
     connect(btnExit, &QPushButton::clicked, this, &TAboutBox::reject);
 }
 
+TAboutBox::~TAboutBox()
+{
+    // The name box emits while it is destroyed (its model empties): nothing of it may reach
+    // this window, which is by then only partly there.
+    disconnect(InputUserName, nullptr, this, nullptr);
+    disconnect(InputUserName->lineEdit(), nullptr, this, nullptr);
+    InputUserName->lineEdit()->removeEventFilter(this);
+}
+
 void TAboutBox::setUserNames(const QStringList &names)
 {
     m_names = names;
@@ -167,7 +177,8 @@ void TAboutBox::InputUserNameEnter()
 void TAboutBox::InputUserNameChange()
 {
     DatabasePath->clear();
-    if (dm().User.Active()) dm().User.CloseTable();
+    if (dm().User.Active())
+        logIfFailed(logApp, dm().User.CloseTable(), QStringLiteral("closing the previous name's User table"));
     InputUserNameExit();
 }
 
@@ -180,6 +191,10 @@ void TAboutBox::InputUserNameExit()
 
 void TAboutBox::InputUserNameKeyPress()
 {
+    if (Status users = OpenUsers(); !users) {
+        ShowFailure(QStringLiteral("ArchiveUnreadable"), users);
+        return;
+    }
     QString databasePath;
     if (FindRegisteredUser(typedName(), nullptr, &databasePath)) {
         DatabasePath->setText(UserFolder(databasePath));
@@ -226,7 +241,10 @@ void TAboutBox::btnClearPWDClick()
 void TAboutBox::btnLoginClick()
 {
     Tdm &m = dm();
-    m.Users.OpenTable();
+    if (Status users = OpenUsers(); !users) {
+        ShowFailure(QStringLiteral("ArchiveUnreadable"), users);
+        return;
+    }
     const QString typed = typedName();
     if (InputUserName->currentText() != typed) InputUserName->setEditText(typed);
 
@@ -238,18 +256,20 @@ void TAboutBox::btnLoginClick()
     }
 
     session().CurUserName = name;
-    if (Status closed = m.CloseDb(); !closed) ShowMsg(closed.message());
+    if (Status closed = m.CloseDb(); !closed) ShowFailure(QStringLiteral("SaveFailed"), closed);
     const QString folder = DatabasePath->text();
     if (!CheckUserDbPath(folder, name)) {
         InputUserName->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (!folder.isEmpty())
-        m.TmpQry.ExecSql(QStringLiteral("update Users set DatabasePath = %1 where UserName = %2")
-                             .arg(MemoryDatabase::quote(folder), MemoryDatabase::quote(name)));
+        logIfFailed(logApp,
+                    m.TmpQry.ExecSql(QStringLiteral("update Users set DatabasePath = %1 where UserName = %2")
+                                         .arg(MemoryDatabase::quote(folder), MemoryDatabase::quote(name))),
+                    QStringLiteral("remembering the data folder of a user"));
     SelectUserDb(name);
     if (Status opened = m.User.OpenTable(); !opened) {
-        ShowMsg(opened.message());
+        ShowFailure(QStringLiteral("ArchiveUnreadable"), opened);
         InputUserName->setFocus(Qt::OtherFocusReason);
         return;
     }

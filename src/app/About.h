@@ -30,6 +30,7 @@ class TAboutBox : public TaForm
 public:
     enum class Mode { Splash, About, Login };
     explicit TAboutBox(Mode mode, QWidget *parent = nullptr);
+    ~TAboutBox() override;
 
     Mode mode() const { return m_mode; }
     // The names offered by the name box and its double click.

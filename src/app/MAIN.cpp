@@ -4,6 +4,7 @@
 
 #include "app/About.h"
 #include "app/HelpWindow.h"
+#include "app/Log.h"
 #include "app/MainTables.h"
 #include "app/StartUp.h"
 #include "app/UserCommands.h"
@@ -16,6 +17,7 @@
 #include "platform/Session.h"
 #include "storage/Settings.h"
 #include "storage/datamod.h"
+#include "ui/CardViewForm.h"
 #include "ui/ColorValue.h"
 #include "ui/FormRegistry.h"
 #include "ui/LanguageChoice.h"
@@ -426,12 +428,19 @@ void TMainForm::mnOptionClick()
 {
     const FormFactory create = RegisteredForm(kSetOptionFrm);
     if (!create) return;
-    if (QWidget *addrBook = toolForm(kAddrBookFrm);
-        addrBook && addrBook->metaObject()->indexOfMethod("btnBackClick()") >= 0)
-        QMetaObject::invokeMethod(addrBook, "btnBackClick");
+    if (auto *cardView = dynamic_cast<CardViewForm *>(toolForm(kAddrBookFrm))) cardView->btnBackClick();
     if (hasDm()) {
-        dm().UAddrFld.CloseTable();
-        dm().AddrFld.CloseTable();
+        // The options window reads the definitions as stored: edits in memory are written
+        // first, and when they cannot be, they stay and the window does not open.
+        for (TGnTbl *definitions : {&dm().UAddrFld, &dm().AddrFld}) {
+            if (definitions->Active() && !definitions->loadFailed()) {
+                if (Status saved = definitions->SaveTable(); !saved) {
+                    ShowFailure(QStringLiteral("SaveFailed"), saved);
+                    return;
+                }
+            }
+            (void)definitions->CloseTable(); // just saved, or never read: nothing to write
+        }
     }
     const std::unique_ptr<QWidget> options(create());
     ApplyLanguage(options.get());
@@ -526,9 +535,10 @@ void TMainForm::FormClose()
         // What fails to save here is saved again, and reported, when the data module closes.
         Tdm &d = dm();
         for (TGnTbl *table : {&d.Users, &d.User, &d.AddrBook, &d.AddrFld})
-            if (table->Active()) table->SaveTable();
+            if (table->Active()) (void)table->SaveTable(); // saved again, and reported, at the close
         for (TGnTbl *table : {&d.MailLog, &d.MailQryLog})
-            if (table->Active()) table->CloseTable();
+            if (table->Active())
+                logIfFailed(logApp, table->CloseTable(), QStringLiteral("closing %1").arg(table->name()));
     }
     TrayIcon->hide();
     m_exited = true;

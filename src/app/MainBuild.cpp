@@ -74,6 +74,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
                                 [this] {
                                     FormShow();
                                     updateStatusPanels();
+                                    FollowLanguageInHelp();
                                 }});
     // Commands come alive as their modules register, also after the window exists.
     setRegistrationObserver([this] { applyCommandAvailability(); });
@@ -167,7 +168,7 @@ void TMainForm::createActions()
     action(QStringLiteral("outTraditional"))->setText(QStringLiteral("中文(繁體)"));
     newAction("mnOption", {}, [this] { mnOptionClick(); });
 
-    newAction("mnContent", {}, [] { ShowHelpContents(); });
+    newAction("mnContent", QKeySequence::HelpContents, [] { ShowHelpContents(); });
     newAction("mnKeyWord", {}, [] { ShowHelpIndex(); });
     newAction("mnFullText", {}, [] { ShowHelpSearch(); });
     newAction("mnTipOfDay", {}, [this] { ShowTipOfDay(this); });

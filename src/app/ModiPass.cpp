@@ -1,6 +1,7 @@
 #include "app/ModiPass.h"
 
 #include "app/FormInput.h"
+#include "app/Log.h"
 #include "app/UserPassword.h"
 #include "platform/LangFile.h"
 #include "storage/datamod.h"
@@ -79,8 +80,8 @@ void TPassWordFrm::btnOKClick()
     if (changed) changed = user.SaveTable();
     if (!changed) {
         user.Close();
-        user.OpenTable();
-        ShowMsg(changed.message());
+        logIfFailed(logApp, user.OpenTable(), QStringLiteral("reading the User table again"));
+        ShowFailure(QStringLiteral("SaveFailed"), changed);
         return;
     }
     ShowMsg(GetLangStr(QStringLiteral("ChangePWDSucceed")));

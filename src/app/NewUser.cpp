@@ -1,6 +1,7 @@
 #include "app/NewUser.h"
 
 #include "app/FormInput.h"
+#include "app/Log.h"
 #include "app/UserDb.h"
 #include "app/UserPassword.h"
 #include "platform/Gbk.h"
@@ -47,7 +48,7 @@ Status copyIntoUserArchive(TGnTbl &table, const QString &member)
 int userNameSize()
 {
     TGnTbl &users = dm().Users;
-    users.OpenTable();
+    (void)users.OpenTable(); // unreadable: the default size, and the creation reports the error
     const int field = users.FieldIndex(QStringLiteral("UserName"));
     return field < 0 ? 16 : users.Fields().at(field).stringSize();
 }
@@ -57,7 +58,9 @@ int userNameSize()
 Status CreateUser(const QString &name, const QString &password, const QString &folder)
 {
     Tdm &m = dm();
-    m.Users.OpenTable();
+    if (Status s = m.Users.OpenTable(); !s) return s;
+    // The signed-in user's edits are written first; when they cannot be, nothing changes.
+    if (Status s = m.SaveDb(); !s) return s;
     const QString previous = session().CurUserName;
     const QString quotedName = MemoryDatabase::quote(name);
     Status status = m.TmpQry.ExecSql(
@@ -68,7 +71,8 @@ Status CreateUser(const QString &name, const QString &password, const QString &f
     status = m.Users.SaveTable();
 
     session().CurUserName = name;
-    m.CloseDb();
+    const Status closed = m.CloseDb();
+    if (status) status = closed;
     m.setLanguageMembers(session().isChinese());
     SelectUserDb(name);
     const QString archive = m.UserDB.archivePath();
@@ -80,18 +84,20 @@ Status CreateUser(const QString &name, const QString &password, const QString &f
     }
     if (status) status = copyIntoUserArchive(m.AddrFld, m.UAddrFld.FileName);
     if (status) status = copyIntoUserArchive(m.SubInfo, m.IoItem.FileName);
+    if (status) status = m.User.CloseTable();
     if (status) {
-        m.User.CloseTable();
         OpenMailTables();
         return {};
     }
 
     // A user who cannot be written is not registered: a half-made registration would be
     // dropped at the next start anyway, and the password typed now would be lost with it.
-    m.CloseDb();
+    // The first error is the one shown; what fails while undoing leaves a trace in the log.
+    logIfFailed(logApp, m.CloseDb(), QStringLiteral("closing the half-made user %1").arg(name));
     if (!archiveExisted) QFile::remove(archive);
-    m.TmpQry.ExecSql(QStringLiteral("delete from Users where UserName = ") + quotedName);
-    m.Users.SaveTable();
+    Status undone = m.TmpQry.ExecSql(QStringLiteral("delete from Users where UserName = ") + quotedName);
+    if (undone) undone = m.Users.SaveTable();
+    logIfFailed(logApp, undone, QStringLiteral("removing the half-made user %1").arg(name));
     (void)SignInAgain(previous); // it says itself what failed; the creation's own error follows
     return status;
 }
@@ -181,6 +187,10 @@ void TNewUserFrm::btnCreateClick()
         return;
     }
     QString registered;
+    if (Status users = OpenUsers(); !users) {
+        ShowFailure(QStringLiteral("ArchiveUnreadable"), users);
+        return;
+    }
     if (FindRegisteredUser(name, &registered) && registered == name) {
         ShowMsg(GetLangStr(QStringLiteral("NameAlreadyExists")));
         return;

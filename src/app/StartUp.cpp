@@ -1,11 +1,12 @@
 #include "app/StartUp.h"
 
-#include "addressbook/AddrBookEvents.h"
-#include "addressbook/AddrFieldDefs.h"
 #include "app/About.h"
 #include "app/LastUser.h"
+#include "app/Log.h"
 #include "app/UserDb.h"
+#include "app/Wiring.h"
 #include "platform/Clock.h"
+#include "platform/FileOps.h"
 #include "platform/InstanceLock.h"
 #include "platform/LangFile.h"
 #include "platform/ProgramFolder.h"
@@ -13,8 +14,7 @@
 #include "storage/Settings.h"
 #include "storage/datamod.h"
 #include "sync/ComFuncs.h"
-#include "ui/FormRegistry.h"
-#include "ui/LanguageChoice.h"
+#include "ui/ProgramIcon.h"
 #include "ui/QtTranslations.h"
 #include "ui/TipOfDay.h"
 
@@ -82,24 +82,31 @@ void maintainFilesOf(const QString &name, const QString &folder)
 
 // Moves the rows of an old table into its new one. Both are written only when the new
 // table then holds exactly the rows of the two, so a statement that failed half-way (an
-// old table stored without a column) leaves both members as they were.
-void migrate(TQuery &query, TGnTbl &newer, TGnTbl &older, const QString &insert, const QString &remove)
+// old table stored without a column) leaves both members as they were. The first error.
+Status migrate(TQuery &query, TGnTbl &newer, TGnTbl &older, const QString &insert, const QString &remove)
 {
-    newer.OpenTable();
+    if (Status s = newer.OpenTable(); !s) return s;
     const int newCount = newer.RecordCount();
-    older.OpenTable();
-    const int oldCount = older.RecordCount();
+    Status status = older.OpenTable();
+    const int oldCount = status ? older.RecordCount() : 0;
     if (oldCount > 0) {
-        const Status inserted = query.ExecSql(insert);
-        if (inserted && newer.RecordCount() == newCount + oldCount) {
-            if (newer.SaveTable() && query.ExecSql(remove)) older.SaveTable();
+        status = query.ExecSql(insert);
+        if (status && newer.RecordCount() == newCount + oldCount) {
+            status = newer.SaveTable();
+            if (status) status = query.ExecSql(remove);
+            if (status) status = older.SaveTable();
         } else {
             // What the statement added must not reach the archive with a later save.
             newer.Close();
-            newer.OpenTable();
+            const Status reread = newer.OpenTable();
+            if (status)
+                status = Status::error(QStringLiteral("the rows of %1 did not all arrive in %2")
+                                           .arg(older.name(), newer.name()));
+            logIfFailed(logApp, reread, QStringLiteral("reading %1 again").arg(newer.name()));
         }
     }
-    older.CloseTable();
+    const Status closed = older.CloseTable();
+    return status ? closed : status;
 }
 
 } // namespace
@@ -108,7 +115,7 @@ StartUp::StartUp(const QStringList &arguments) : m_arguments(arguments) {}
 
 StartUp::~StartUp()
 {
-    shutDown();
+    logIfFailed(logApp, shutDown(), QStringLiteral("closing the data module"));
 }
 
 int StartUp::run()
@@ -119,8 +126,10 @@ int StartUp::run()
         reportError(GetLangStr(QStringLiteral("StillClosing")));
         return 1;
     }
+    QApplication::setWindowIcon(ProgramIcon({}, QStringLiteral("tessarin")));
     if (!start()) {
-        (void)shutDown(); // what it could not write was reported by the step that failed
+        // What was open is only what start-up itself read: nobody edited anything yet.
+        logIfFailed(logApp, shutDown(), QStringLiteral("closing the data module"));
         return m_failed ? 1 : 0;
     }
     // Exit may have been chosen while start-up still ran: a quit asked for before the
@@ -156,7 +165,7 @@ Status StartUp::shutDown()
     delete m_mainWindow;
     if (!m_dm) return {};
     const Status status = m_dm->DataModuleDestroy();
-    installSettingsStore(nullptr, nullptr);
+    unwireDataModule();
     setDm(nullptr);
     m_dm.reset();
     return status;
@@ -189,10 +198,7 @@ void StartUp::createDataModule()
     m_dm = std::make_unique<Tdm>();
     m_dm->setProgramFolder(appPath());
     setDm(m_dm.get());
-    installSettingsStore(&m_dm->sysdef, &m_dm->SysQry);
-    installAddrBookEvents(m_dm->AddrBook);
-    setFieldDefinitionsHook(SetAddrFld);
-    RegisterCommand(QStringLiteral("CreateAddrBookFromUAddrFld"), BuildAddressBook);
+    wireDataModule(*m_dm);
     if (GetSysStr(QStringLiteral("language"), QString()).isEmpty())
         SetSysStr(QStringLiteral("language"), session().LangName);
 }
@@ -242,7 +248,8 @@ bool StartUp::maintainUserFiles()
         if (!name.isEmpty())
             maintainFilesOf(name, UserFolder(users.FieldByName(QStringLiteral("DatabasePath")).AsString()));
     }
-    users.CloseTable();
+    // Read again after the weekday copies, so that Users is what the archive holds now.
+    logIfFailed(logApp, users.CloseTable(), QStringLiteral("closing Users after the weekday copies"));
     if (Status s = users.OpenTable(); !s) {
         reportError(s.message());
         return false;
@@ -264,7 +271,7 @@ bool StartUp::askFirstUser()
 QStringList StartUp::pruneUsers()
 {
     TGnTbl &users = m_dm->Users;
-    users.OpenTable();
+    logIfFailed(logApp, users.OpenTable(), QStringLiteral("reading Users")); // read by maintainUserFiles
     m_loginNames.clear();
     for (int row = users.RecordCount() - 1; row >= 0; --row) {
         users.MoveTo(row);
@@ -273,22 +280,26 @@ QStringList StartUp::pruneUsers()
         if (QFileInfo::exists(folder + name + QStringLiteral(".gdb")))
             m_loginNames.append(name);
         else
-            users.Delete();
+            logIfFailed(logApp, users.Delete(),
+                        QStringLiteral("removing the user %1 whose archive is gone").arg(name));
     }
-    users.SaveTable();
+    // Unsaved, the users are removed again at the next start.
+    logIfFailed(logApp, users.SaveTable(), QStringLiteral("saving Users"));
     return m_loginNames;
 }
 
 bool StartUp::signInAutomatically()
 {
     Tdm &m = *m_dm;
-    m.Users.OpenTable();
+    logIfFailed(logApp, m.Users.OpenTable(), QStringLiteral("reading Users")); // read by maintainUserFiles
     if (quiet()) {
         const QString remembered = lastUserName();
         if (!remembered.isEmpty() && m.Users.Locate(QStringLiteral("UserName"), remembered)) {
             session().CurUserName = remembered;
             selectUserDb(remembered);
-            m.User.OpenTable();
+            // The remembered user was chosen; an unreadable archive is reported by what reads it.
+            logIfFailed(logApp, m.User.OpenTable(),
+                        QStringLiteral("opening the User table of %1").arg(remembered));
             return true;
         }
     }
@@ -300,9 +311,11 @@ bool StartUp::signInAutomatically()
     // An archive that cannot be read says nothing about the password: ask for it.
     if (!m.User.OpenTable()) return false;
     if (m.User.IsEmpty()) {
-        m.User.Append();
-        m.User.FieldByName(QStringLiteral("UserName")).setValue(kPasswordRow);
-        m.User.Post();
+        Status added = m.User.Append();
+        if (added) added = m.User.FieldByName(QStringLiteral("UserName")).Assign(kPasswordRow);
+        if (added) added = m.User.Post();
+        // Without the row the query below finds nothing, and the login window asks.
+        logIfFailed(logApp, added, QStringLiteral("adding the password row of %1").arg(name));
     }
     if (!m.TmpQry.OpenSql(QStringLiteral("select * from User where username = ") +
                           MemoryDatabase::quote(kPasswordRow)) ||
@@ -339,24 +352,28 @@ void StartUp::finishSignIn()
 void StartUp::migrateTables()
 {
     Tdm &m = *m_dm;
-    migrate(m.MailQry, m.MailAcnt, m.OldMailAcnt,
-            QStringLiteral(
-                "insert into MailAcnt(AcntId,AcntName,UserName,Password,HostName,Active,DispName) "
-                "(select AcntId,AcntName,UserName,Password,HostName,Active,DispName from OldMailAcnt)"),
-            QStringLiteral("delete from OldMailAcnt"));
-    migrate(m.MailQry, m.MailHost, m.OldMailHost,
-            QStringLiteral(
-                "insert into MailHost(HostName, UseType,Pop3Host,smtpHost,HtmlHost,ProxyId,SmtpLogin,Active) "
-                "(select HostName, UseType,Pop3Host,smtpHost,HtmlHost,ProxyId,SmtpLogin,Active "
-                "from OldMailHost)"),
-            QStringLiteral("delete from OldMailHost"));
-    migrate(m.MailQry, m.MailList, m.OldMailList,
-            QStringLiteral(
-                "insert into MailList(AcntId,Sender,title,mailsize,sendtime,recvtime,deletime,priority,"
-                "haveattach,deleted,read,reply,outmail,finished,blocked) "
-                "(select AcntId,Sender,title,mailsize,sendtime,recvtime,deletime,priority,haveattach,"
-                "deleted,read,reply,outmail,finished,blocked from OldMailList)"),
-            QStringLiteral("delete from OldMailList"));
+    const auto log = [](const Status &s) {
+        logIfFailed(logApp, s, QStringLiteral("moving old mail tables"));
+    };
+    log(migrate(m.MailQry, m.MailAcnt, m.OldMailAcnt,
+                QStringLiteral(
+                    "insert into MailAcnt(AcntId,AcntName,UserName,Password,HostName,Active,DispName) "
+                    "(select AcntId,AcntName,UserName,Password,HostName,Active,DispName from OldMailAcnt)"),
+                QStringLiteral("delete from OldMailAcnt")));
+    log(migrate(
+        m.MailQry, m.MailHost, m.OldMailHost,
+        QStringLiteral(
+            "insert into MailHost(HostName, UseType,Pop3Host,smtpHost,HtmlHost,ProxyId,SmtpLogin,Active) "
+            "(select HostName, UseType,Pop3Host,smtpHost,HtmlHost,ProxyId,SmtpLogin,Active "
+            "from OldMailHost)"),
+        QStringLiteral("delete from OldMailHost")));
+    log(migrate(m.MailQry, m.MailList, m.OldMailList,
+                QStringLiteral(
+                    "insert into MailList(AcntId,Sender,title,mailsize,sendtime,recvtime,deletime,priority,"
+                    "haveattach,deleted,read,reply,outmail,finished,blocked) "
+                    "(select AcntId,Sender,title,mailsize,sendtime,recvtime,deletime,priority,haveattach,"
+                    "deleted,read,reply,outmail,finished,blocked from OldMailList)"),
+                QStringLiteral("delete from OldMailList")));
     OpenMailTables();
 }
 

@@ -36,12 +36,19 @@ bool SwapUser(const UserCommandHooks &hooks)
     run(hooks.stopTimers);
     Tdm &m = dm();
     const QString previous = session().CurUserName;
-    if (Status closed = m.CloseDb(); !closed) ShowMsg(closed.message());
-    m.Users.OpenTable();
+    // The user's edits are written before anything closes; when they cannot be, the user
+    // stays signed in with them.
+    if (Status saved = m.SaveDb(); !saved) {
+        ShowFailure(QStringLiteral("SaveFailed"), saved);
+        run(hooks.enableTimers);
+        return true;
+    }
+    if (Status closed = m.CloseDb(); !closed) ShowFailure(QStringLiteral("SaveFailed"), closed);
+    if (Status users = OpenUsers(); !users) ShowFailure(QStringLiteral("ArchiveUnreadable"), users);
     if (!RunLoginWindow(UsersWithArchive())) {
         // Leaving the login returns to the user who was signed in; the program ends only
         // when that user's archive cannot be opened again.
-        if (Status closed = m.CloseDb(); !closed) ShowMsg(closed.message());
+        if (Status closed = m.CloseDb(); !closed) ShowFailure(QStringLiteral("SaveFailed"), closed);
         if (previous.isEmpty() || !SignInAgain(previous)) return false;
     }
 

@@ -1,5 +1,6 @@
 #include "app/UserDb.h"
 
+#include "app/Log.h"
 #include "platform/LangFile.h"
 #include "platform/Pinyin.h"
 #include "platform/ProgramFolder.h"
@@ -39,7 +40,8 @@ QString UserFolder(const QString &databasePath)
 void SelectUserDb(const QString &name)
 {
     Tdm &m = dm();
-    m.Users.OpenTable();
+    // Unreadable, the user gets the default folder; the sign-in reports the archive.
+    logIfFailed(logApp, m.Users.OpenTable(), QStringLiteral("reading the registered users"));
     QString databasePath;
     if (m.TmpQry.OpenSql(QStringLiteral("select * from Users where UserName = ") +
                          MemoryDatabase::quote(name)) &&
@@ -71,10 +73,15 @@ bool CheckUserDbPath(const QString &folder, const QString &name)
     return false;
 }
 
+Status OpenUsers()
+{
+    return dm().Users.OpenTable();
+}
+
 bool FindRegisteredUser(const QString &typed, QString *name, QString *databasePath)
 {
     TGnTbl &users = dm().Users;
-    users.OpenTable();
+    logIfFailed(logApp, users.OpenTable(), QStringLiteral("reading the registered users"));
     const int nameField = users.FieldIndex(QStringLiteral("UserName"));
     const int pathField = users.FieldIndex(QStringLiteral("DatabasePath"));
     // Two users may differ only in letter case: the exact spelling wins, so each of them
@@ -94,7 +101,7 @@ bool FindRegisteredUser(const QString &typed, QString *name, QString *databasePa
 QStringList UsersWithArchive()
 {
     TGnTbl &users = dm().Users;
-    users.OpenTable();
+    logIfFailed(logApp, users.OpenTable(), QStringLiteral("reading the registered users"));
     const int nameField = users.FieldIndex(QStringLiteral("UserName"));
     const int pathField = users.FieldIndex(QStringLiteral("DatabasePath"));
     QStringList names;
@@ -111,7 +118,8 @@ void OpenMailTables()
 {
     Tdm &m = dm();
     for (TGnTbl *table : {&m.MailAcnt, &m.MailHost, &m.Proxy, &m.MailList, &m.BlackList})
-        table->OpenTable();
+        logIfFailed(logApp, table->OpenTable(),
+                    QStringLiteral("opening the mail table %1").arg(table->name()));
     m.MailList.setIndexFieldNames(QStringLiteral("RecvTime"));
     m.MailList.setFiltered(false);
     m.MailList.setFilter(QStringLiteral("not deleted"));

@@ -4,6 +4,8 @@
 // wide data module (dm()); names and folders reach statements only quoted.
 #pragma once
 
+#include "storage/Status.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,10 @@ void SelectUserDb(const QString &name);
 // Whether `folder` (empty: the default folder) holds the archive of user `name`; when not,
 // tells the user which folder or file is missing and returns false.
 bool CheckUserDbPath(const QString &folder, const QString &name);
+
+// Opens the registered users (Users). A failure is the caller's to show ("ArchiveUnreadable")
+// or log: an unreadable list never passes for an empty one.
+Status OpenUsers();
 
 // A registered user typed as `typed`: the row spelt exactly so, else the first whose name
 // differs only in letter case. Fills the stored name and DatabasePath; false when none.

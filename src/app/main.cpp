@@ -1,8 +1,6 @@
 // The program: the start-up sequence with the windows of the program, and its message loop.
-#include "app/MAIN.h"
 #include "app/StartUp.h"
-#include "app/UserCommands.h"
-#include "ui/TipOfDay.h"
+#include "app/Wiring.h"
 
 #include <QApplication>
 
@@ -10,8 +8,6 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     tessarin::StartUp startUp(app.arguments().mid(1));
-    tessarin::installSignInHooks(startUp.hooks);
-    tessarin::installMainWindowHooks(startUp.hooks);
-    startUp.hooks.showTipOfDay = [] { tessarin::ShowTipOfDay(); };
+    tessarin::wireStartUpWindows(startUp.hooks);
     return startUp.run();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/DateValue.h"
 #include "platform/LangFile.h"
+#include "scheduler/Log.h"
 #include "storage/GreenTbl.h"
 #include "storage/MemoryDatabase.h"
 #include "storage/Query.h"
@@ -60,7 +61,7 @@ AnniversaryRows::AnniversaryRows(TQuery &query, const AnniversaryWords &words)
 
 AnniversaryRows::~AnniversaryRows()
 {
-    remove();
+    logIfFailed(logScheduler, remove(), QStringLiteral("removing the anniversary rows from Task"));
 }
 
 Status AnniversaryRows::remove()

@@ -1,11 +1,12 @@
 #include "storage/DataSet.h"
 
+#include "storage/DataSetStatements.h"
 #include "storage/FieldValue.h"
+#include "storage/Log.h"
 #include "storage/MemoryDatabase.h"
 #include "storage/SqlDialect.h"
 #include "storage/SqliteValue.h"
 
-#include <QLoggingCategory>
 #include <QSet>
 #include <algorithm>
 #include <map>
@@ -14,34 +15,8 @@
 namespace tessarin
 {
 
-Q_LOGGING_CATEGORY(lcDataSet, "tessarin.storage.dataset")
-
-namespace
+namespace datasetsql
 {
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-// Resets a cached statement when its use ends, so that it holds no read on the table.
-class StatementUse
-{
-public:
-    explicit StatementUse(sqlite3_stmt *stmt) : m_stmt(stmt) {}
-    ~StatementUse()
-    {
-        if (m_stmt) {
-            sqlite3_reset(m_stmt);
-            sqlite3_clear_bindings(m_stmt);
-        }
-    }
-    StatementUse(const StatementUse &) = delete;
-    StatementUse &operator=(const StatementUse &) = delete;
-
-private:
-    sqlite3_stmt *m_stmt;
-};
 
 Status sqliteError(sqlite3 *db, const QString &what)
 {
@@ -53,46 +28,19 @@ Statement prepare(sqlite3 *db, const QString &sql)
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v3(db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
         SQLITE_OK)
-        qCWarning(lcDataSet) << "cannot prepare" << sql << sqlite3_errmsg(db);
+        qCWarning(logStorage) << "cannot prepare" << sql << sqlite3_errmsg(db);
     return Statement(stmt);
 }
 
+} // namespace datasetsql
+
+using namespace datasetsql;
+
+namespace
+{
+
 // Row cache size: several screens of a grid, small against a large table.
 constexpr qsizetype kRowCacheLimit = 4096;
-
-// Text order as SQLite's NOCASE collation gives it: UTF-8 bytes with ASCII letters folded.
-int compareNoCase(const QString &a, const QString &b)
-{
-    const QByteArray x = a.toUtf8();
-    const QByteArray y = b.toUtf8();
-    const qsizetype n = std::min(x.size(), y.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto cx = uchar(x[i] >= 'A' && x[i] <= 'Z' ? x[i] + 32 : x[i]);
-        const auto cy = uchar(y[i] >= 'A' && y[i] <= 'Z' ? y[i] + 32 : y[i]);
-        if (cx != cy) return cx < cy ? -1 : 1;
-    }
-    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
-}
-
-// The order SQLite gives the stored forms of two typed values of one field (NULL first).
-int compareValues(const FieldDef &def, const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    if (def.isText()) return compareNoCase(a.toString(), b.toString());
-    if (def.kind == FieldKind::Picture) {
-        const QByteArray x = a.toByteArray();
-        const QByteArray y = b.toByteArray();
-        return x == y ? 0 : (x < y ? -1 : 1);
-    }
-    if (def.kind == FieldKind::Int64) {
-        const qint64 x = a.toLongLong();
-        const qint64 y = b.toLongLong();
-        return x == y ? 0 : (x < y ? -1 : 1);
-    }
-    const double x = fieldValueNumber(a);
-    const double y = fieldValueNumber(b);
-    return x == y ? 0 : (x < y ? -1 : 1);
-}
 
 const FieldDef &noField()
 {
@@ -101,22 +49,6 @@ const FieldDef &noField()
 }
 
 } // namespace
-
-struct TDataSet::Statements {
-    Statement selectRow;
-    Statement insertRow;
-    Statement updateRow;
-    Statement deleteRow;
-    Statement filterRow;
-    std::map<int, Statement> setColumn;
-
-    // The cached statement in `slot`, prepared from makeSql() on first use.
-    template <typename MakeSql> static sqlite3_stmt *get(Statement &slot, sqlite3 *db, MakeSql makeSql)
-    {
-        if (!slot) slot = prepare(db, makeSql());
-        return slot.get();
-    }
-};
 
 TDataSet::Statements &TDataSet::statements()
 {
@@ -179,9 +111,19 @@ QByteArray TField::AsBytes() const
     const QVariant v = Value();
     return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : AsString().toUtf8();
 }
-bool TField::setValue(const QVariant &value) const
+Status TField::Assign(const QVariant &value) const
 {
-    return isValid() && m_ds->setFieldValue(m_index, value);
+    if (!isValid()) return Status::error(QStringLiteral("no such field"));
+    if (m_ds->isFieldReadOnly(m_index))
+        return Status::error(
+            QStringLiteral("field %1 of table %2 is read-only").arg(FieldName(), m_ds->name()));
+    // The value stays out of the message: it may be a password.
+    if (!m_ds->setFieldValue(m_index, value))
+        return Status::error(
+            QStringLiteral("field %1 of table %2 cannot take that value now (not editing, or "
+                           "a value of another kind)")
+                .arg(FieldName(), m_ds->name()));
+    return {};
 }
 
 // ---- TDataSet: life and structure ------------------------------------------------------
@@ -253,8 +195,10 @@ Status TDataSet::Recreate(const FieldDefs &defs, const std::function<Status()> &
             return s;
     }
     const auto restore = [&] {
-        m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
-        if (kept) m_mdb.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(keep, table));
+        Status restored = m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+        if (restored && kept)
+            restored = m_mdb.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(keep, table));
+        logIfFailed(logStorage, restored, QStringLiteral("restoring table %1").arg(m_name));
     };
 
     QStringList columns;
@@ -269,7 +213,9 @@ Status TDataSet::Recreate(const FieldDefs &defs, const std::function<Status()> &
         restore();
         return s;
     }
-    if (kept) m_mdb.exec(QStringLiteral("DROP TABLE %1").arg(keep));
+    if (kept)
+        logIfFailed(logStorage, m_mdb.exec(QStringLiteral("DROP TABLE %1").arg(keep)),
+                    QStringLiteral("dropping the former rows of %1").arg(m_name));
     activate(fields);
     return {};
 }
@@ -280,7 +226,10 @@ void TDataSet::Close()
     m_statements.reset();
     {
         MemoryDatabase::Unrecorded quiet(m_mdb);
-        m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(MemoryDatabase::quoteName(m_name)));
+        logIfFailed(
+            logStorage,
+            m_mdb.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(MemoryDatabase::quoteName(m_name))),
+            QStringLiteral("closing table %1").arg(m_name));
     }
     deactivate();
 }
@@ -394,165 +343,6 @@ QVariantList &TDataSet::activeRow()
     return m_state == DataSetState::Edit || m_state == DataSetState::Insert ? m_buffer : m_current;
 }
 
-// Applies the filter anew; the visible rows start again from the first, as in a grid, while
-// an edit in progress stays with its row.
-void TDataSet::refilter()
-{
-    if (m_state != DataSetState::Edit) {
-        m_currentRowId = -1;
-        m_pos = 0;
-    }
-    m_filterSql.clear();
-    m_statements.reset();
-    if (m_filtered && !m_filter.trimmed().isEmpty() && m_state != DataSetState::Inactive) {
-        const Status s =
-            SqlDialect::translateExpression(m_filter, m_fields.first(m_storedCount), &m_filterSql);
-        if (!s) {
-            // A filter that cannot be read filters nothing rather than hiding every row.
-            qCWarning(lcDataSet) << "filter of" << m_name << "ignored:" << s.message();
-            m_filterSql.clear();
-        }
-    }
-    rebuildRows();
-}
-
-void TDataSet::rebuildRows()
-{
-    m_rowCache.clear();
-    m_rows.clear();
-    if (m_state == DataSetState::Inactive) return;
-    const bool callback = m_filtered && OnFilterRecord;
-    QString sql = QStringLiteral("SELECT %1").arg(m_rowid);
-    if (callback) sql += QLatin1Char(',') + storedColumns();
-    sql += QStringLiteral(" FROM ") + MemoryDatabase::quoteName(m_name);
-    if (!m_filterSql.isEmpty()) sql += QStringLiteral(" WHERE (%1)").arg(m_filterSql);
-    sql += QStringLiteral(" ORDER BY ");
-    for (int index : std::as_const(m_orderFields)) {
-        const FieldDef &def = m_fields.at(index);
-        sql += MemoryDatabase::quoteName(def.name) +
-               (def.isText() ? QStringLiteral(" COLLATE NOCASE,") : QStringLiteral(","));
-    }
-    sql += m_rowid;
-
-    Statement stmt = prepare(m_mdb.handle(), sql);
-    std::vector<qint64> rows;
-    QVariantList row(m_fields.size());
-    while (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW) {
-        const qint64 rowid = sqlite3_column_int64(stmt.get(), 0);
-        if (callback) {
-            for (int i = 0; i < m_storedCount; ++i)
-                row[i] = fieldValueFromStored(m_fields.at(i), columnValue(stmt.get(), i + 1));
-            calculate(row);
-            QVariantList *const view = std::exchange(m_view, &row);
-            const bool passes = OnFilterRecord(*this);
-            m_view = view;
-            if (!passes) continue;
-        }
-        rows.push_back(rowid);
-    }
-    m_rows = std::move(rows);
-
-    // Keep the current row when it is still visible, else the row now at its place. A row
-    // being edited stays the one a post writes to, even when it is no longer visible.
-    m_bof = m_eof = m_rows.empty();
-    if (m_state == DataSetState::Edit) {
-        m_pos = m_rows.empty() ? -1 : positionOf(m_currentRowId, std::min(m_pos, int(m_rows.size()) - 1));
-        m_current = readRow(m_currentRowId);
-    } else {
-        setCurrent(positionOf(m_currentRowId, m_pos));
-    }
-    Q_EMIT dataChanged();
-}
-
-bool TDataSet::passesFilter(qint64 rowid)
-{
-    if (!m_filterSql.isEmpty()) {
-        sqlite3_stmt *stmt = Statements::get(statements().filterRow, m_mdb.handle(), [&] {
-            return QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND (%3)")
-                .arg(MemoryDatabase::quoteName(m_name), m_rowid, m_filterSql);
-        });
-        if (!stmt) return true;
-        StatementUse use(stmt);
-        sqlite3_bind_int64(stmt, 1, rowid);
-        if (sqlite3_step(stmt) != SQLITE_ROW) return false;
-    }
-    if (m_filtered && OnFilterRecord) {
-        QVariantList row = readRow(rowid);
-        QVariantList *const view = std::exchange(m_view, &row);
-        const bool passes = OnFilterRecord(*this);
-        m_view = view;
-        return passes;
-    }
-    return true;
-}
-
-int TDataSet::compareRows(const QVariantList &a, qint64 aId, const QVariantList &b, qint64 bId) const
-{
-    for (int index : m_orderFields) {
-        if (const int c = compareValues(m_fields.at(index), a.at(index), b.at(index))) return c;
-    }
-    return aId == bId ? 0 : (aId < bId ? -1 : 1);
-}
-
-// Puts a row that was just written where order and filter want it, without reading the
-// whole table again; returns its position, or -1 when the filter hides it.
-int TDataSet::placeRow(qint64 rowid, bool isNew)
-{
-    if (!isNew) {
-        if (const auto it = std::find(m_rows.begin(), m_rows.end(), rowid); it != m_rows.end())
-            m_rows.erase(it);
-    }
-    if (!passesFilter(rowid)) return -1;
-    const QVariantList row = m_orderFields.isEmpty() ? QVariantList() : readRow(rowid);
-    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), rowid, [&](qint64 other, qint64 id) {
-        return m_orderFields.isEmpty() ? other < id : compareRows(readRow(other), other, row, id) < 0;
-    });
-    const auto placed = m_rows.insert(it, rowid);
-    return int(placed - m_rows.begin());
-}
-
-void TDataSet::setIndexFieldNames(const QString &names)
-{
-    m_indexFieldNames = names;
-    if (m_state == DataSetState::Inactive) return;
-    resolveOrder();
-    rebuildRows();
-}
-
-void TDataSet::resolveOrder()
-{
-    m_orderFields.clear();
-    for (const QString &name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const int index = FieldIndex(name.trimmed());
-        if (index < 0 || m_fields.at(index).calculated)
-            qCWarning(lcDataSet) << "index field" << name << "of" << m_name << "is not a stored field";
-        else
-            m_orderFields.append(index);
-    }
-}
-
-void TDataSet::setFilter(const QString &expression)
-{
-    m_filter = expression;
-    refilter();
-}
-
-void TDataSet::setFiltered(bool on)
-{
-    m_filtered = on;
-    refilter();
-}
-
-void TDataSet::Refresh()
-{
-    rebuildRows();
-}
-
-void TDataSet::tableChangedExternally()
-{
-    Refresh();
-}
-
 // ---- Navigation ------------------------------------------------------------------------
 
 int TDataSet::positionOf(qint64 rowid, int fallback) const
@@ -576,7 +366,7 @@ bool TDataSet::leaveEdit()
 {
     if (m_state == DataSetState::Inactive) return false;
     const Status s = FinishEdit();
-    if (!s) qCWarning(lcDataSet) << "cannot leave the edit of" << m_name << ":" << s.message();
+    if (!s) qCWarning(logStorage) << "cannot leave the edit of" << m_name << ":" << s.message();
     return s.ok();
 }
 
@@ -732,6 +522,20 @@ bool TDataSet::setFieldValue(int index, const QVariant &value)
     return true;
 }
 
+void TDataSet::setFieldReadOnly(const QString &fieldName, bool readOnly)
+{
+    if (readOnly)
+        m_readOnlyFields.insert(fieldName.toLower());
+    else
+        m_readOnlyFields.remove(fieldName.toLower());
+}
+
+bool TDataSet::isFieldReadOnly(int index) const
+{
+    return index >= 0 && index < m_fields.size() &&
+           m_readOnlyFields.contains(m_fields.at(index).name.toLower());
+}
+
 Status TDataSet::setRowValue(int fieldIndex, const QVariant &value)
 {
     if (m_state != DataSetState::Browse || m_currentRowId < 0)
@@ -739,6 +543,8 @@ Status TDataSet::setRowValue(int fieldIndex, const QVariant &value)
     if (fieldIndex < 0 || fieldIndex >= m_storedCount || m_fields.at(fieldIndex).kind == FieldKind::AutoInc)
         return Status::error(QStringLiteral("table %1 cannot set field %2").arg(m_name).arg(fieldIndex));
     const FieldDef &def = m_fields.at(fieldIndex);
+    if (isFieldReadOnly(fieldIndex))
+        return Status::error(QStringLiteral("field %1 of table %2 is read-only").arg(def.name, m_name));
     const auto typed = typedFieldValue(def, value);
     if (!typed)
         return Status::error(QStringLiteral("%1 cannot hold the value %2").arg(def.name, value.toString()));

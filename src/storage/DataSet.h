@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -49,9 +50,10 @@ public:
     QDateTime AsDateTime() const;
     QByteArray AsBytes() const;
 
-    // Assigning needs edit or insert state (Edit/Append first); otherwise it fails and
-    // nothing changes. Returns false on failure.
-    bool setValue(const QVariant &value) const;
+    // Assigning needs edit or insert state (Edit/Append first) and a field that is not
+    // read-only; otherwise it fails and nothing changes. Assign says why it failed.
+    Status Assign(const QVariant &value) const;
+    bool setValue(const QVariant &value) const { return Assign(value).ok(); }
     void Clear() const { setValue(QVariant()); }
 
 private:
@@ -158,6 +160,12 @@ public:
     // Used by code that owns the table; windows go through Edit/Post.
     Status setRowValue(int fieldIndex, const QVariant &value);
 
+    // Read-only fields (case-insensitive names): writes through TField and setRowValue fail
+    // with an error naming the field; SQL statements still write them. Kept across Close
+    // and loads, as the flag belongs to the table's use, not to its stored layout.
+    void setFieldReadOnly(const QString &fieldName, bool readOnly);
+    bool isFieldReadOnly(int index) const;
+
     // Called by MemoryDatabase when an SQL statement changed the table.
     void tableChangedExternally();
 
@@ -209,6 +217,7 @@ private:
     QString m_filterSql; // the translated expression; empty when none applies
     bool m_filtered = false;
     bool m_modified = false;
+    QSet<QString> m_readOnlyFields; // lower-case names
     std::unique_ptr<Statements> m_statements;
 
     // Visible rows (rowids in order) and the current position.

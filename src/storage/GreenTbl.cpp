@@ -5,7 +5,6 @@
 #include "storage/ZipArchive.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -46,7 +45,9 @@ TGnTbl::TGnTbl(MemoryDatabase &mdb, const QString &name, QObject *parent) : TDat
 
 Status TGnTbl::OpenTable()
 {
-    if (Active()) return {};
+    // An open table whose member could not be read is read again: it must keep saying so,
+    // never pass for an empty table.
+    if (Active()) return m_loadFailed ? LoadTable() : Status();
     if (Status s = CreateDataSet(); !s) return s;
     return LoadTable();
 }
@@ -110,12 +111,6 @@ Status TGnTbl::CloseTable()
         Close();
     }
     m_loadFailed = false;
-    // The old table engine left a copy of the table named like the member in the working
-    // folder; removing it keeps table data out of everything but the archives.
-    if (!isBlank(FileName) && !FileName.contains(u'/') && !FileName.contains(u'\\')) {
-        const QFileInfo stray(QDir::current(), FileName);
-        if (stray.isFile()) QFile::remove(stray.filePath());
-    }
     return status;
 }
 

@@ -39,7 +39,9 @@ public:
     // A read-only view of a member: SaveTable (and so CloseTable) never writes it.
     bool ReadOnly = false;
 
-    // Creates the empty table from its field definitions and loads it, unless it is open.
+    // Creates the empty table from its field definitions and loads it, unless it is open;
+    // an open table whose last load failed is loaded again (and fails again while the member
+    // stays unreadable).
     Status OpenTable();
     // Replaces structure and rows by the member's content when the archive and a
     // non-empty member exist.
@@ -47,8 +49,8 @@ public:
     // Finishes an edit in progress and writes the whole table as its member, keeping every
     // other member; creates the archive. Refused while loadFailed().
     Status SaveTable();
-    // Saves when open, closes (also when the save failed, whose error is returned), and
-    // removes a stray file named like the member in the working folder.
+    // Saves when open and closes, also when the save failed: its error is returned, and the
+    // caller reports it (the edits are gone from memory). Touches no file but the archive.
     Status CloseTable();
 
     // True when the last load found the member but could not read it.

@@ -21,6 +21,7 @@
 // book, the income items stored as "SubInfo"), and the member carries the writer's name.
 #include "storage/MemberCodec.h"
 
+#include "storage/Log.h"
 #include "storage/MemoryDatabase.h"
 #include "storage/SqliteValue.h"
 
@@ -77,7 +78,9 @@ public:
     }
     ~Scratch()
     {
-        if (m_status) m_mdb.exec(QStringLiteral("DETACH %1").arg(QLatin1String(kSchema)));
+        if (m_status)
+            logIfFailed(logStorage, m_mdb.exec(QStringLiteral("DETACH %1").arg(QLatin1String(kSchema))),
+                        QStringLiteral("detaching a member image"));
     }
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;

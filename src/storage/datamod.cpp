@@ -1,7 +1,7 @@
 #include "storage/datamod.h"
 
-#include "storage/DataEvents.h"
 #include "storage/Keys.h"
+#include "storage/Log.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -341,16 +341,13 @@ Tdm::Tdm(QObject *parent) : QObject(parent)
     }
 
     tmpTbl.ReadOnly = true;
-    AddrMap.CreateDataSet();
-
-    installFixSaveEvents(FixSave);
-    installArtListEvents(ArtList);
-    installCabCondEvents(MailCAB, CabCond);
+    logIfFailed(logStorage, AddrMap.CreateDataSet(), QStringLiteral("creating AddrMap"));
 }
 
 Tdm::~Tdm()
 {
-    DataModuleDestroy();
+    // Owners call DataModuleDestroy and report its result; here only a trace is left.
+    logIfFailed(logStorage, DataModuleDestroy(), QStringLiteral("closing the data module"));
     if (g_dm == this) g_dm = nullptr;
 }
 
@@ -368,22 +365,37 @@ void Tdm::setLanguageMembers(bool chinese)
     SubInfo.FileName = IoItem.FileName;
 }
 
+QList<TGnTbl *> Tdm::closedByCloseDb()
+{
+    // tmpTbl may view the AddrBook member: it goes before AddrBook, so the address book in
+    // memory is what stays on disk.
+    QList<TGnTbl *> tables{&tmpTbl, &User,    &UAddrFld, &AddrFld, &AddrBook, &ComMail,
+                           &sysdef, &NoteGrp, &NoteBook, &Task,    &NowTask,  &LinkNet};
+    for (TGnTbl *t : std::as_const(m_tables))
+        if (t->Database == &UserDB && t->Active() && !tables.contains(t)) tables.append(t);
+    return tables;
+}
+
 Status Tdm::CloseDb()
 {
     DataSync.reset();
 
     Status first;
-    auto close = [&first](TGnTbl &t) {
-        const Status s = t.CloseTable();
+    for (TGnTbl *t : closedByCloseDb()) {
+        const Status s = t->CloseTable();
         if (first.ok() && !s.ok()) first = s;
-    };
-    // tmpTbl may view the AddrBook member: it goes before AddrBook, so the address book in
-    // memory is what stays on disk.
-    for (TGnTbl *t : {&tmpTbl, &User, &UAddrFld, &AddrFld, &AddrBook, &ComMail, &sysdef, &NoteGrp, &NoteBook,
-                      &Task, &NowTask, &LinkNet})
-        close(*t);
-    for (TGnTbl *t : std::as_const(m_tables))
-        if (t->Database == &UserDB && t->Active()) close(*t);
+    }
+    return first;
+}
+
+Status Tdm::SaveDb()
+{
+    Status first;
+    for (TGnTbl *t : closedByCloseDb()) {
+        if (!t->Active()) continue;
+        const Status s = t->SaveTable();
+        if (first.ok() && !s.ok()) first = s;
+    }
     return first;
 }
 

@@ -159,6 +159,10 @@ public:
     // outlives a change of user. Every table is closed even when a save fails; the first
     // error is returned.
     Status CloseDb();
+    // Writes back every open table that CloseDb closes, and closes none: a caller about to
+    // close them (a change of user, a new user) saves first, so that edits that cannot be
+    // written stay in memory with the error returned. Returns the first error.
+    Status SaveDb();
     // CloseDb, then Users, then every table still open. Returns the first error.
     Status DataModuleDestroy();
 
@@ -173,6 +177,8 @@ public:
     static FieldDefs declaredFields(TGnTbl Tdm::*table);
 
 private:
+    QList<TGnTbl *> closedByCloseDb();
+
     QList<TGnTbl *> m_tables;
     QList<TQuery *> m_queries;
 };

@@ -8,14 +8,6 @@
 namespace tessarin
 {
 
-// Copies `from` over `to` through a temporary file in `to`'s folder, so a failed copy
-// (full disk, missing folder) leaves `to` as it was. False when nothing was copied.
-bool copyFileReplacing(const QString &from, const QString &to);
-
-// The size of a file as an unsigned 32-bit value (the low 32 bits of larger sizes);
-// 4,294,967,295 for a file that cannot be opened.
-quint32 fileSize32(const QString &path);
-
 // Whether today's file (`current` bytes) is below three quarters of the week-old copy
 // (`previous` bytes), worked out in unsigned 32 bits: previous * 3 wraps and the division
 // truncates, exactly as the guard copies of existing installations were decided.

@@ -9,8 +9,8 @@
 // (the options window). Command names are the main window's action names ("mnBackDB",
 // "mnRestoreDB", "mnUpdateOut", "mnUpdateIn", "pmPrompt") and "CreateAddrBookFromUAddrFld"
 // (builds the signed-in user's address book table at sign-in and after a change of user).
-// A tool window that has a card view offers the slot btnBackClick(); the options command
-// calls it before the options window opens.
+// A tool window that has a card view derives from CardViewForm; the options command sends
+// it back to its grid before the options window opens.
 #pragma once
 
 #include <QString>

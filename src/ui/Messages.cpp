@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace tessarin
@@ -13,6 +15,8 @@ namespace tessarin
 
 namespace
 {
+
+constexpr int kTitleBarExtras = 120; // the frame's icon and buttons beside a caption
 
 MessageBoxHook &messageBoxHook()
 {
@@ -35,6 +39,18 @@ QWidget *boxOwner()
     return owner;
 }
 
+// A short message makes a narrow box whose frame would cut the caption: the box is kept as
+// wide as the caption in a bold face, with room for the frame's icon and buttons.
+void keepTitleWhole(QMessageBox &box)
+{
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
+}
+
 int runBox(QMessageBox::Icon icon, const QString &caption, const QString &text,
            QMessageBox::StandardButtons buttons)
 {
@@ -43,6 +59,7 @@ int runBox(QMessageBox::Icon icon, const QString &caption, const QString &text,
                     owner);
     if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    keepTitleWhole(box);
     box.setWindowModality(Qt::ApplicationModal);
     if (messageBoxHook()) return messageBoxHook()(box);
     return box.exec();
@@ -53,6 +70,11 @@ int runBox(QMessageBox::Icon icon, const QString &caption, const QString &text,
 void ShowMsg(const QString &text, const QString &caption)
 {
     runBox(QMessageBox::Information, caption, text, QMessageBox::Ok);
+}
+
+void ShowFailure(const QString &key, const Status &status)
+{
+    ShowMsg(GetLangStr(key) + u'\n' + status.message());
 }
 
 bool AskOkCancel(const QString &text)

@@ -3,6 +3,8 @@
 // them through the hooks instead of a person.
 #pragma once
 
+#include "storage/Status.h"
+
 #include <QString>
 #include <functional>
 
@@ -14,6 +16,10 @@ namespace tessarin
 
 // Information box with an OK button.
 void ShowMsg(const QString &text, const QString &caption = {});
+
+// Information box for a failed operation the user asked for: the language text of `key`
+// ("ArchiveUnreadable", "SaveFailed") over the status's own message.
+void ShowFailure(const QString &key, const Status &status);
 
 // Question box with OK and Cancel, the text set off by a line break before and after;
 // true when OK was pressed.

@@ -1,11 +1,10 @@
 #include "ui/QtTranslations.h"
 
+#include "ui/Log.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QLoggingCategory>
 #include <QTranslator>
-
-Q_LOGGING_CATEGORY(lcQtTranslations, "tessarin.ui")
 
 namespace tessarin
 {
@@ -30,7 +29,7 @@ bool UseQtTranslations(const QString &langName)
     auto *translator = new QTranslator;
     if (!translator->load(QStringLiteral("qt_") + locale,
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        qCWarning(lcQtTranslations) << "Qt's translations for" << locale << "are not installed";
+        qCWarning(logUi) << "Qt's translations for" << locale << "are not installed";
         delete translator;
         return false;
     }

@@ -22,12 +22,6 @@
 
 using namespace tessarin;
 
-#define QVERIFY_OK(expr)                                                                                     \
-    do {                                                                                                     \
-        const Status s_ = (expr);                                                                            \
-        QVERIFY2(s_.ok(), qPrintable(s_.message()));                                                         \
-    } while (false)
-
 namespace
 {
 
@@ -273,6 +267,20 @@ private Q_SLOTS:
         restart();
 
         QVERIFY_OK(CreateAddrBookFromUAddrFld(d()));
+        {
+            // Crash-safe order: once the user's copy has grown on disk, the stored book has
+            // the new layout and every card already (the program may end right here).
+            auto stored = userModule(app());
+            QVERIFY_OK(stored->UAddrFld.OpenTable());
+            QCOMPARE(stored->UAddrFld.RecordCount(), 55);
+            stored->AddrBook.FieldDefinitions = {
+                strField(QStringLiteral("name"))}; // the member's replace them
+            QVERIFY_OK(stored->AddrBook.OpenTable());
+            QCOMPARE(stored->AddrBook.Fields().size(), 55);
+            QCOMPARE(stored->AddrBook.RecordCount(), 3);
+            stored->AddrBook.Close(); // a reader: nothing goes back
+            stored->UAddrFld.Close();
+        }
         TGnTbl &book = d().AddrBook;
         QCOMPARE(book.Fields().size(), 55);
         QCOMPARE(book.FieldByName(QStringLiteral("MemoDay")).def().kind, FieldKind::Date);
@@ -300,6 +308,26 @@ private Q_SLOTS:
         QCOMPARE(d().AddrBook.Fields().size(), 55);
     }
 
+    // A user's copy with more definitions than the reference is theirs: no upgrade runs, and
+    // the column they added stays at the next sign-in.
+    void userCopyWithMoreColumnsIsKept()
+    {
+        QVERIFY_OK(CreateAddrBookFromUAddrFld(d()));
+        QVERIFY_OK(postCard(d().AddrBook, {{"name", "张三"}}));
+        QVERIFY_OK(d().TmpQry.ExecSql(
+            QStringLiteral("insert into UAddrFld(FldNo,Name,type,len) values(99,'MyColumn','字符',10)")));
+        QVERIFY_OK(RebuildAddrBookLayout(d(), {})); // as the options window does
+        QCOMPARE(d().AddrBook.Fields().size(), 56);
+        QVERIFY_OK(d().CloseDb());
+        restart();
+
+        QVERIFY_OK(CreateAddrBookFromUAddrFld(d()));
+        QCOMPARE(d().UAddrFld.RecordCount(), 56);
+        QCOMPARE(d().AddrBook.Fields().size(), 56);
+        QVERIFY(d().AddrBook.FieldIndex(QStringLiteral("MyColumn")) >= 0);
+        QCOMPARE(column(d().AddrBook, "name"), QVariantList({"张三"}));
+    }
+
     void upgradeNumbersBookWithoutUserIdByName()
     {
         storeOldBook(d(), {{"name", "字符", 20}, {"sex", "字符", 2}},
@@ -310,6 +338,34 @@ private Q_SLOTS:
         book.setIndexFieldNames(QStringLiteral("userid"));
         QCOMPARE(column(book, "name"), QVariantList({"li", "Wang", "Zhao"}));
         QCOMPARE(column(book, "userid"), QVariantList({1, 2, 3}));
+    }
+
+    // A definition's name and type make its column: writes to them fail with a reason,
+    // writes to how it shows pass; statements still write them (the layout upgrade).
+    void definitionNameAndTypeAreReadOnly()
+    {
+        QVERIFY_OK(CreateAddrBookFromUAddrFld(d()));
+        TGnTbl &defs = d().UAddrFld;
+        QVERIFY(defs.Locate(QStringLiteral("Name"), QStringLiteral("name")));
+        QVERIFY_OK(defs.Edit());
+        for (const char *name : {"Name", "TYPE"}) {
+            const Status refused = defs.FieldByName(QLatin1String(name)).Assign(QStringLiteral("x"));
+            QVERIFY2(!refused.ok() && refused.message().contains(QStringLiteral("read-only")),
+                     qPrintable(refused.message()));
+        }
+        QVERIFY_OK(defs.FieldByName(QStringLiteral("len")).Assign(12));
+        QVERIFY_OK(defs.Post());
+        QCOMPARE(defs.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("name"));
+        QVERIFY(!defs.setRowValue(defs.FieldIndex(QStringLiteral("type")), QStringLiteral("日期")).ok());
+        QVERIFY_OK(
+            d().TmpQry.ExecSql(QStringLiteral("update UAddrFld set type = '字符' where name = 'name'")));
+
+        // The flag stays with the table through a close and a new load.
+        QVERIFY_OK(d().UAddrFld.CloseTable());
+        QVERIFY_OK(d().UAddrFld.OpenTable());
+        QVERIFY_OK(defs.Edit());
+        QVERIFY(!defs.FieldByName(QStringLiteral("Name")).setValue(QStringLiteral("x")));
+        defs.Cancel();
     }
 
     // The options window changed widths and order: cards keep their numbers in the new
@@ -408,7 +464,7 @@ private Q_SLOTS:
             QCOMPARE(d().AddrBook.Fields().size(), 55);
             QCOMPARE(column(d().AddrBook, "name"), QVariantList({"张三"}));
         }
-        d().CloseDb();
+        (void)d().CloseDb(); // the damaged member refuses its save: what is checked is that it stays
         QByteArray stored;
         QVERIFY_OK(ZipArchive::readMember(d().UserDB.archivePath(), member, d().UserDB.password, &stored));
         QCOMPARE(stored, damaged);

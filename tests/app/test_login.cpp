@@ -6,12 +6,15 @@
 #include "app/About.h"
 #include "app/LastUser.h"
 #include "app/UserDb.h"
+#include "ui/Messages.h"
 #include "ui/Translate.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 using namespace tessarin;
@@ -150,6 +153,29 @@ private Q_SLOTS:
         }
     }
 
+    // A list of users that cannot be read is said to be unreadable, never taken for an empty
+    // one, and stays as it was.
+    void unreadableUsersAreReported()
+    {
+        f->addUser(QStringLiteral("Tom"), QString());
+        openLogin();
+        QVERIFY_OK(f->m().CloseDb());
+        f->m().Users.Close();
+        QFile config(f->path() + QStringLiteral("Tessarin.gdb"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("PK\x03\x04 damaged");
+        config.close();
+
+        typeName(QStringLiteral("Tom"));
+        QTest::mouseClick(box->btnLogin, Qt::LeftButton);
+        QVERIFY(!box->signedIn());
+        QCOMPARE(f->messages.size(), 2); // the name typed, then the click
+        for (const QString &message : std::as_const(f->messages))
+            QVERIFY2(message.startsWith(f->lang("ArchiveUnreadable")), qPrintable(message));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QCOMPARE(config.readAll(), QByteArray("PK\x03\x04 damaged"));
+    }
+
     void enterInNameBoxFillsFolder()
     {
         const QString folder = f->path() + QStringLiteral("data");
@@ -161,8 +187,20 @@ private Q_SLOTS:
         QCOMPARE(box->DatabasePath->text(), folder + u'/');
         QCOMPARE(QApplication::focusWidget(), box->InputPassword);
 
+        // The box belongs to the login window and stays above it, so it cannot hide behind it.
+        QWidget *owner = nullptr;
+        bool onTop = false;
+        setMessageBoxHook([&](QMessageBox &message) {
+            owner = message.parentWidget();
+            onTop = message.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            f->messages << message.text();
+            return int(QMessageBox::Ok);
+        });
         typeName(QStringLiteral("Tomas"));
         QCOMPARE(f->messages, QStringList{f->lang("InvalidUser")});
+        QCOMPARE(owner, box.get());
+        QVERIFY(onTop);
+        QCOMPARE(box->lbMessage->text(), f->lang("InvalidUser"));
         QCOMPARE(box->DatabasePath->text(), QString());
         QVERIFY(box->InputUserName->isAncestorOf(QApplication::focusWidget()) ||
                 QApplication::focusWidget() == box->InputUserName);

@@ -9,6 +9,7 @@
 #include "app/UserDb.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
+#include "ui/CardViewForm.h"
 #include "ui/FormRegistry.h"
 
 #include <QAction>
@@ -31,6 +32,14 @@ using namespace tessarin;
 
 namespace
 {
+
+// A tool window with a card view, counting the calls that send it back to its grid.
+class CardView : public QWidget, public CardViewForm
+{
+public:
+    int backClicks = 0;
+    void btnBackClick() override { ++backClicks; }
+};
 
 // A tool window of a test class, counting how often one was made.
 int g_created = 0;
@@ -387,6 +396,45 @@ private Q_SLOTS:
         QTRY_COMPARE(toolButtonsShown(*form), remaining);
     }
 
+    // The options window reads the field definitions as stored: edits that cannot be written
+    // first stay in memory, the user is told, and the window does not open. A tool window
+    // with a card view is sent back to its grid first.
+    void optionsKeepDefinitionEditsThatCannotBeSaved()
+    {
+        f->addUser(QStringLiteral("Tom"), QString());
+        form->show();
+        int optionWindows = 0;
+        RegisterForm(QStringLiteral("TSetOptionFrm"), [&optionWindows] {
+            ++optionWindows;
+            auto *options = new QDialog;
+            QTimer::singleShot(0, options, &QDialog::accept);
+            return options;
+        });
+        TGnTbl &defs = f->m().UAddrFld;
+        QVERIFY_OK(defs.OpenTable());
+        QVERIFY_OK(defs.Edit());
+        QVERIFY_OK(defs.FieldByName(QStringLiteral("len")).Assign(33));
+        QVERIFY_OK(defs.Post());
+        const QString archive = f->m().UserDB.DatabaseFile;
+        f->m().UserDB.DatabaseFile = f->path() + QStringLiteral("no/such/folder/Tom");
+
+        form->action("mnOption")->trigger();
+        QCOMPARE(optionWindows, 0);
+        QCOMPARE(f->messages.size(), 1);
+        QVERIFY2(f->messages.first().startsWith(f->lang("SaveFailed")), qPrintable(f->messages.first()));
+        QVERIFY(defs.Active());
+        QCOMPARE(defs.FieldByName(QStringLiteral("len")).AsInteger(), 33);
+
+        f->m().UserDB.DatabaseFile = archive;
+        RegisterForm(QStringLiteral("TAddrBookFrm"), [] { return new CardView; });
+        form->startTimers();
+        auto *book = dynamic_cast<CardView *>(form->openForm("TAddrBookFrm"));
+        QVERIFY(book);
+        form->action("mnOption")->trigger();
+        QCOMPARE(optionWindows, 1);
+        QCOMPARE(book->backClicks, 1);
+    }
+
     void optionTicksSurviveARestart()
     {
         const QStringList options{"mnRestoreLogin", "mnBootLogin", "mnUseInnerMail", "mnTaskSound",
@@ -519,9 +567,11 @@ private Q_SLOTS:
         f->addUser(QStringLiteral("Tom"), QString());
         bool exitedDuringPass = true;
         RegisterReminderPass([&](bool) {
-            // A click on Exit arrives while the pass processes messages.
+            // A click on Exit arrives while the pass processes messages; the exit's wait
+            // comes round twice before the pass ends.
+            QSignalSpy exitWaits(form->findChild<QTimer *>(QStringLiteral("ExitWait")), &QTimer::timeout);
             QTimer::singleShot(0, form->action("mnExit"), &QAction::trigger);
-            QTest::qWait(300);
+            QTRY_VERIFY(exitWaits.count() >= 2);
             exitedDuringPass = form->hasExited();
             QCOMPARE(form->StatusPanels[4]->text(), f->lang("TimerDisabled"));
         });
@@ -538,9 +588,10 @@ private Q_SLOTS:
         RegisterSynchronisation([&] { return busy; }, {});
         form->show();
         form->startTimers();
+        QSignalSpy exitWaits(form->findChild<QTimer *>(QStringLiteral("ExitWait")), &QTimer::timeout);
         form->action("mnExit")->trigger();
         QCOMPARE(form->StatusPanels[4]->text(), f->lang("TimerEnabled"));
-        QTest::qWait(250);
+        QTRY_VERIFY(exitWaits.count() >= 2);
         QVERIFY(!form->hasExited());
         busy = false;
         QTRY_VERIFY(form->hasExited());
@@ -576,7 +627,7 @@ private Q_SLOTS:
                 for (const char *field : {"TaskDate", "RmdNeed", "CycNeed", "TaskType"})
                     seen << task.FieldByName(field).Value();
                 task.FieldByName("TaskDesc").setValue(QStringLiteral("dentist"));
-                task.Post();
+                QVERIFY_OK(task.Post());
                 editor->accept();
             });
             return editor;
@@ -611,7 +662,8 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<QLabel *>(form->trayHint())->text(), session().TrayTipText);
         QCOMPARE(form->trayHint()->x(), icon.x());
         QCursor::setPos(icon + QPoint(3, 5));
-        QTest::qWait(250);
+        QSignalSpy checks(form->Timer1, &QTimer::timeout);
+        QTRY_VERIFY(checks.count() >= 2);
         QVERIFY2(form->trayHint(), "a small move keeps the hint");
         QCursor::setPos(icon + QPoint(0, 6));
         QTRY_VERIFY(!form->trayHint());

@@ -1,6 +1,8 @@
 #include "app/LastUser.h"
 #include "app/MAIN.h"
+#include "app/NewUser.h"
 #include "app/StartUp.h"
+#include "app/UserDb.h"
 #include "platform/Clock.h"
 #include "platform/Pinyin.h"
 #include "platform/ProgramFolder.h"
@@ -11,18 +13,11 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
 
 using namespace tessarin;
-
-#define QVERIFY_OK(expr)                                                                                     \
-    do {                                                                                                     \
-        const Status s_ = (expr);                                                                            \
-        QVERIFY2(s_.ok(), qPrintable(s_.message()));                                                         \
-    } while (false)
 
 namespace
 {
@@ -184,18 +179,18 @@ private Q_SLOTS:
         };
         s.hooks.newUserWindow = [&] {
             Tdm &m = dm();
-            m.Users.Append();
+            Status s = m.Users.Append();
             m.Users.FieldByName("UserName").setValue("Ann");
-            m.Users.Post();
-            m.Users.SaveTable();
+            if (s) s = m.Users.Post();
+            if (s) s = m.Users.SaveTable();
             pointAtUser(m, folder.path(), "Ann");
-            m.User.OpenTable();
-            m.User.Append();
+            if (s) s = m.User.OpenTable();
+            if (s) s = m.User.Append();
             m.User.FieldByName("UserName").setValue("超级密码");
             if (!password.isEmpty()) m.User.FieldByName("password").setValue(password);
-            m.User.Post();
-            m.User.CloseTable();
-            return QStringLiteral("Ann");
+            if (s) s = m.User.Post();
+            if (s) s = m.User.CloseTable();
+            return s ? QStringLiteral("Ann") : QString();
         };
         if (!password.isEmpty()) {
             QVERIFY(!s.start());
@@ -443,6 +438,40 @@ private Q_SLOTS:
         QCOMPARE(s.run(), 0);
     }
 
+    // The program touches only its own folders: files in the working folder named like
+    // tables stay through start-up, new users, a change of user and exit.
+    void workingFolderIsLeftAlone()
+    {
+        test::StagedFolder folder;
+        QTemporaryDir work;
+        const QStringList names{"Users",    "User",     "Task",     "AddrBook", "sysdef",
+                                "NoteBook", "NoteGrp",  "UAddrFld", "AddrFld",  "SubInfo",
+                                "IoItem",   "MailAcnt", "ComMail",  "Favorite"};
+        for (const QString &name : names)
+            writeFile(work.filePath(name), name.toUtf8());
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(work.path());
+
+        StartUp s({});
+        watch(s);
+        s.hooks.newUserWindow = [&] {
+            return CreateUser("Ann", "", folder.path() + "dat/").ok() ? QStringLiteral("Ann") : QString();
+        };
+        QVERIFY(s.start());
+        QVERIFY_OK(CreateUser("Bob", "", folder.path() + "dat/"));
+        QVERIFY_OK(dm().CloseDb()); // a change of user closes the tables and selects the other
+        session().CurUserName = "Ann";
+        SelectUserDb("Ann");
+        QVERIFY_OK(dm().User.OpenTable());
+        QVERIFY_OK(s.shutDown());
+        QDir::setCurrent(previous);
+
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files, QDir::Name).size(), names.size());
+        for (const QString &name : names)
+            QCOMPARE(readFile(work.filePath(name)), name.toUtf8());
+        QCOMPARE(registeredUsers(folder.path()), (QStringList{"Ann", "Bob"}));
+    }
+
     // Real processes: a second copy started while one runs ends at once, shows nothing
     // and changes nothing.
     void secondCopyQuitsSilently()
@@ -465,17 +494,22 @@ private Q_SLOTS:
         first.start(program, {});
         QVERIFY(first.waitForStarted());
 
-        // The first copy is in its message loop once its folder stops changing.
-        const QString weekdayCopy = app + "dat/Day%1/Tom.gdb";
-        QElapsedTimer waited;
-        waited.start();
+        // The first copy is in its message loop once it has made Tom's weekday copy (on
+        // whatever day it runs) and its folder then stays the same over ten looks in a row.
+        const auto dayCopyMade = [&app] {
+            for (int day = 1; day <= 7; ++day)
+                if (QFile::exists(app + QStringLiteral("dat/Day%1/Tom.gdb").arg(day))) return true;
+            return false;
+        };
         QStringList before;
-        while (waited.elapsed() < 60000) {
-            QTest::qWait(500);
+        int sameLooks = 0;
+        const auto settled = [&] {
             const QStringList now = snapshot(app);
-            if (QFile::exists(weekdayCopy.arg(QDate::currentDate().dayOfWeek())) && now == before) break;
+            sameLooks = dayCopyMade() && now == before ? sameLooks + 1 : 0;
             before = now;
-        }
+            return sameLooks >= 10;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
         QCOMPARE(first.state(), QProcess::Running);
 
         second.start(program, {});

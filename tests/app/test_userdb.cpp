@@ -202,6 +202,30 @@ private Q_SLOTS:
         QCOMPARE(UsersWithArchive(), QStringList{QStringLiteral("Tom")});
     }
 
+    // The signed-in user's edits that cannot be written stop the creation and stay in memory.
+    void unsavedEditsStopANewUser()
+    {
+        f->addUser(QStringLiteral("Tom"), QString());
+        TGnTbl &task = f->m().Task;
+        QVERIFY_OK(task.OpenTable());
+        QVERIFY_OK(task.Append());
+        QVERIFY_OK(task.FieldByName(QStringLiteral("TaskDesc")).Assign(QStringLiteral("dentist")));
+        QVERIFY_OK(task.Post());
+        const QString archive = f->m().UserDB.DatabaseFile;
+        f->m().UserDB.DatabaseFile = f->path() + QStringLiteral("no/such/folder/Tom");
+
+        QVERIFY(!CreateUser(QStringLiteral("Ann"), QString(), QString()).ok());
+        QVERIFY(!FindRegisteredUser(QStringLiteral("Ann")));
+        QCOMPARE(session().CurUserName, QStringLiteral("Tom"));
+        QVERIFY(task.Active());
+        QVERIFY(task.Locate(QStringLiteral("TaskDesc"), QStringLiteral("dentist")));
+
+        f->m().UserDB.DatabaseFile = archive;
+        QVERIFY_OK(f->m().CloseDb());
+        QVERIFY_OK(task.OpenTable());
+        QVERIFY(task.Locate(QStringLiteral("TaskDesc"), QStringLiteral("dentist")));
+    }
+
     // The names offered at login: users whose archive exists, last registered first; a user
     // whose archive is gone stays registered.
     void usersWithArchive()

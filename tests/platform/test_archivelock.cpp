@@ -1,23 +1,12 @@
 #include "platform/ArchiveLock.h"
 #include "platform/ProgramFolder.h"
+#include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
 
 using namespace tessarin;
-
-// Run as a child with "--hold MS": takes the lock, says "held", holds it for MS ms.
-static int holdLock(int ms)
-{
-    ArchiveLock::acquire();
-    fputs("held\n", stdout);
-    fflush(stdout);
-    QThread::msleep(ulong(ms));
-    ArchiveLock::release();
-    return 0;
-}
 
 class TestArchiveLock : public QObject
 {
@@ -36,32 +25,31 @@ private Q_SLOTS:
         QCOMPARE(ArchiveLock::depth(), 0);
     }
 
+    // While another process holds the lock, acquire() waits and events keep running: the
+    // holder is let go from a timer that fires during the wait.
     void waitsForAnotherProcessAndKeepsEventsRunning()
     {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--hold"), QStringLiteral("800")});
-        QVERIFY(child.waitForReadyRead(10000));
-        QCOMPARE(child.readLine().trimmed(), QByteArray("held"));
+        test::LockHolder holder;
+        QVERIFY(holder.holds());
 
-        int ticks = 0;
+        int ticksWhileWaiting = 0;
         QTimer timer;
-        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (ArchiveLock::depth() == 0 && ++ticksWhileWaiting == 3) holder.release();
+        });
         timer.start(20);
-        QElapsedTimer t;
-        t.start();
         ArchiveLock::acquire();
-        const qint64 waited = t.elapsed();
+        timer.stop();
+        QCOMPARE(ArchiveLock::depth(), 1);
         ArchiveLock::release();
-        QVERIFY2(waited >= 300, qPrintable(QString::number(waited)));
-        QVERIFY2(ticks > 3, "timers must keep running while the lock is awaited");
-        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(ticksWhileWaiting, 3); // acquired only after the holder let go
+        QVERIFY(holder.waitForExit());
     }
 };
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], "--hold") == 0) return holdLock(atoi(argv[2]));
+    if (test::runLockHolder(argc, argv)) return 0;
     QCoreApplication app(argc, argv);
     TestArchiveLock t;
     return QTest::qExec(&t, argc, argv);

@@ -46,7 +46,9 @@ private Q_SLOTS:
         QCOMPARE(Clock::now(), wed);
         QCOMPARE(Clock::today().dayOfWeek(), 3);
         Clock::reset();
-        QVERIFY(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())) < 5);
+        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime now = Clock::now();
+        QVERIFY(before <= now && now <= QDateTime::currentDateTime());
     }
 };
 

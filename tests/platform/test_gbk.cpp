@@ -42,6 +42,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("fits") << QStringLiteral("张三") << 4 << QStringLiteral("张三");
         QTest::newRow("never splits a character") << QStringLiteral("张三") << 3 << QStringLiteral("张");
+        QTest::newRow("ends at the limit, more follows")
+            << QStringLiteral("张三李") << 4 << QStringLiteral("张三");
         QTest::newRow("ascii then chinese") << QStringLiteral("ab张") << 3 << QStringLiteral("ab");
         QTest::newRow("zero") << QStringLiteral("ab") << 0 << QString();
     }

@@ -61,6 +61,8 @@ private Q_SLOTS:
         QTest::newRow("ascii upper-cased, blank dropped")
             << QStringLiteral("abc 张") << QStringLiteral("ABCZ");
         QTest::newRow("digits stay") << QStringLiteral("李ab12") << QStringLiteral("LAB12");
+        QTest::newRow("the whole ascii alphabet's ends")
+            << QStringLiteral("xyz aZ") << QStringLiteral("XYZAZ");
         QTest::newRow("punctuation stays") << QStringLiteral("a-b.c") << QStringLiteral("A-B.C");
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("only blanks") << QStringLiteral("   ") << QString();

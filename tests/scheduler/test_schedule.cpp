@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tessarin;
@@ -292,6 +293,9 @@ private Q_SLOTS:
             QVERIFY(anniversaries.insertForPeriod(Period::month(day("2027-02-01"))));
             QCOMPARE(inserted(), texts({"2027-02-28 赵六*生日"}));
             QVERIFY(anniversaries.remove());
+            QVERIFY(anniversaries.insertForPeriod(Period::month(day("2028-02-01"))));
+            QCOMPARE(inserted(), texts({"2028-02-29 赵六*生日"}));
+            QVERIFY(anniversaries.remove());
             QVERIFY(anniversaries.insertForDay(day("2026-03-25")));
             QCOMPARE(inserted(), texts({"2026-03-25 张三*纪念日"}));
             QVERIFY(anniversaries.remove());
@@ -363,40 +367,81 @@ private Q_SLOTS:
         QVERIFY(!Tasking(s.m.Task, id + 1, day("2026-04-02"), s.texts)); // no such row
     }
 
+    // The tool asks the days that the views of the item's kind ask about, with the program
+    // folder it is given.
+    void toolPrintsOccurrences_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<QString>("errors");
+        QTest::newRow("every 3 days")
+            << QStringList{"TaskType=1", "TaskDate=2026-03-01", "CycNeed=true", "CycUnit=1",
+                           "CycType=1",  "CycNums=每3日",       "--from",       "2026-03-01",
+                           "--to",       "2026-03-12"}
+            << 0 << "2026-03-01\n2026-03-04\n2026-03-07\n2026-03-10\n"
+            << "";
+        QTest::newRow("fortnightly Monday and Friday, in English")
+            << QStringList{"TaskDate=2026-03-02",
+                           "RngEndDate=2026-03-31",
+                           "--rule",
+                           "weeks 2 1,5",
+                           "--from",
+                           "2026-02-01",
+                           "--to",
+                           "2026-12-31",
+                           "--language",
+                           "English"}
+            << 0 << "2026-03-02\n2026-03-06\n2026-03-16\n2026-03-20\n2026-03-30\n"
+            << "CycNums=Every2week(Mon;Fri;)\n";
+        QTest::newRow("one-off appointment: its own day only")
+            << QStringList{"TaskType=1", "TaskDate=2026-03-26", "--from", "2026-03-20", "--to", "2026-03-31"}
+            << 0 << "2026-03-26\n"
+            << "";
+        QTest::newRow("one-off to-do: its own day only")
+            << QStringList{"TaskType=3", "TaskDate=2026-03-26", "--from", "2026-03-20", "--to", "2026-03-31"}
+            << 0 << "2026-03-26\n"
+            << "";
+        QTest::newRow("plan: every day of its range")
+            << QStringList{"TaskType=2", "TaskDate=2026-03-26", "RngEndDate=2026-03-28",
+                           "--from",     "2026-03-20",          "--to",
+                           "2026-03-31"}
+            << 0 << "2026-03-26\n2026-03-27\n2026-03-28\n"
+            << "";
+        QTest::newRow("not a rule") << QStringList{"TaskDate=2026-03-02", "--rule", "fortnights 2", "--from",
+                                                   "2026-03-01",          "--to",   "2026-03-31"}
+                                    << 2 << ""
+                                    << "tessarin-tool occurs: 'fortnights 2' is not a rule; see --help\n";
+    }
     void toolPrintsOccurrences()
     {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, days);
+        QFETCH(QString, errors);
         QProcess tool;
         tool.start(toolPath(),
-                   {QStringLiteral("occurs"), QStringLiteral("TaskType=1"),
-                    QStringLiteral("TaskDate=2026-03-01"), QStringLiteral("CycNeed=true"),
-                    QStringLiteral("CycUnit=1"), QStringLiteral("CycType=1"), QStringLiteral("CycNums=每3日"),
-                    QStringLiteral("--from"), QStringLiteral("2026-03-01"), QStringLiteral("--to"),
-                    QStringLiteral("2026-03-12")});
+                   QStringList{"--home", qEnvironmentVariable("TESSARIN_STAGE_DIR"), "occurs"} + args);
         QVERIFY(tool.waitForFinished(30000));
-        QCOMPARE(tool.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()),
-                 QStringLiteral("2026-03-01\n2026-03-04\n2026-03-07\n2026-03-10\n"));
+        QCOMPARE(QString::fromUtf8(tool.readAllStandardError()), errors);
+        QCOMPARE(tool.exitCode(), exitCode);
+        QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()), days);
+    }
 
+    // Without --home the tool looks where the program would, never in the build's folders.
+    void toolNeedsTheProgramFolder()
+    {
+        QTemporaryDir empty;
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TESSARIN_HOME", empty.path());
+        tool.setProcessEnvironment(env);
         tool.start(toolPath(),
-                   {QStringLiteral("occurs"), QStringLiteral("TaskDate=2026-03-02"),
-                    QStringLiteral("RngEndDate=2026-03-31"), QStringLiteral("--rule"),
-                    QStringLiteral("weeks 2 1,5"), QStringLiteral("--from"), QStringLiteral("2026-02-01"),
-                    QStringLiteral("--to"), QStringLiteral("2026-12-31"), QStringLiteral("--language"),
-                    QStringLiteral("English")});
-        QVERIFY(tool.waitForFinished(30000));
-        QCOMPARE(tool.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()),
-                 QStringLiteral("2026-03-02\n2026-03-06\n2026-03-16\n2026-03-20\n2026-03-30\n"));
-        QCOMPARE(QString::fromUtf8(tool.readAllStandardError()),
-                 QStringLiteral("CycNums=Every2week(Mon;Fri;)\n"));
-
-        tool.start(toolPath(),
-                   {QStringLiteral("occurs"), QStringLiteral("TaskDate=2026-03-02"), QStringLiteral("--rule"),
-                    QStringLiteral("fortnights 2"), QStringLiteral("--from"), QStringLiteral("2026-03-01"),
-                    QStringLiteral("--to"), QStringLiteral("2026-03-31")});
+                   {"occurs", "TaskDate=2026-03-02", "--from", "2026-03-01", "--to", "2026-03-03"});
         QVERIFY(tool.waitForFinished(30000));
         QCOMPARE(tool.exitCode(), 2);
         QVERIFY(tool.readAllStandardOutput().isEmpty());
+        QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(empty.path()));
     }
 };
 

@@ -356,6 +356,8 @@ private Q_SLOTS:
             << "days 3" << done << QDateTime() << day("2026-03-08") << false;
         QTest::newRow("the day it was finished")
             << "days 1" << done << thursday << day("2026-03-05") << false;
+        QTest::newRow("the day it was finished, at midnight")
+            << "days 1" << done << QDateTime(day("2026-03-05"), QTime(0, 0)) << day("2026-03-05") << false;
         QTest::newRow("3 days after") << "days 3" << done << thursday << day("2026-03-08") << true;
         QTest::newRow("2 days after a 3-day rule")
             << "days 3" << done << thursday << day("2026-03-07") << false;

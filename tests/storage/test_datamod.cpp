@@ -9,13 +9,6 @@
 
 using namespace tessarin;
 
-// Checks a Status and shows its message when it failed.
-#define QVERIFY_OK(expr)                                                                                     \
-    do {                                                                                                     \
-        const Status s_ = (expr);                                                                            \
-        QVERIFY2(s_.ok(), qPrintable(s_.message()));                                                         \
-    } while (false)
-
 namespace
 {
 

@@ -507,6 +507,9 @@ void TestDataSet::postedRowsKeepOrderAndFilter()
     ds.setIndexFieldNames(QStringLiteral("Grp;Name"));
     ds.OnFilterRecord = [](TDataSet &d) { return d.FieldByName(QStringLiteral("Age")).AsInteger() % 3 != 0; };
     ds.setFiltered(true);
+    // Names that are prefixes of each other, in every letter case.
+    for (const char *name : {"Lin", "Li", "LING", "l", "li", "Lina"})
+        QVERIFY(addPerson(ds, QString::fromLatin1(name), QStringLiteral("G1"), 1));
     quint32 seed = 7;
     const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     for (int i = 0; i < 200; ++i) {
@@ -753,7 +756,7 @@ void TestDataSet::recreateFailureKeepsRows()
     QVERIFY(addPerson(ds, QStringLiteral("a")));
     QVERIFY(addPerson(ds, QStringLiteral("b")));
     const Status failed = ds.Recreate({strField(QStringLiteral("X"))}, [&mdb] {
-        mdb.exec(QStringLiteral("INSERT INTO T VALUES ('half')"));
+        (void)mdb.exec(QStringLiteral("INSERT INTO T VALUES ('half')")); // half a fill, then the failure
         return Status::error(QStringLiteral("damaged member"));
     });
     QCOMPARE(failed.message(), QStringLiteral("damaged member"));

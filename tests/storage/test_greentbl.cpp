@@ -264,31 +264,29 @@ private Q_SLOTS:
         QCOMPARE(t->RecordCount(), 2);
     }
 
-    void closeTableSavesOnlyAnOpenTableAndRemovesTheStrayFile()
+    // Closing writes only an open table, and only into its archive: a file in the working
+    // folder named like the member is none of the store's business.
+    void closeTableSavesOnlyAnOpenTableAndLeavesTheWorkingFolder()
     {
         StoreFixture store(password());
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(store.dir.path()));
-        const auto stray = [&] { return QFile::exists(store.dir.filePath(QStringLiteral("Task"))); };
-        const auto makeStray = [&] {
-            QFile f(store.dir.filePath(QStringLiteral("Task")));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("left by the old engine");
-        };
+        QFile namesake(store.dir.filePath(QStringLiteral("Task")));
+        QVERIFY(namesake.open(QIODevice::WriteOnly));
+        namesake.write("a file of the user's");
+        namesake.close();
 
         auto t = store.table(QStringLiteral("Task"), QStringLiteral("Task"), simpleFields());
-        makeStray();
         QVERIFY(t->CloseTable());
-        QVERIFY(!stray());
         QVERIFY(!QFile::exists(store.db.archivePath()));
 
         QVERIFY(t->OpenTable());
         QVERIFY(appendRow(*t, {{QStringLiteral("Key"), QStringLiteral("k")}}));
-        makeStray();
         QVERIFY(t->CloseTable());
         QVERIFY(!t->Active());
-        QVERIFY(!stray());
         QCOMPARE(members(store.db), QStringList{QStringLiteral("Task")});
+        QVERIFY(namesake.open(QIODevice::ReadOnly));
+        QCOMPARE(namesake.readAll(), QByteArray("a file of the user's"));
         QVERIFY(QDir::setCurrent(previous));
     }
 
@@ -381,6 +379,12 @@ private Q_SLOTS:
             {"CREATE TABLE T (Key VARCHAR(20), Value INTEGER)", "INSERT INTO T VALUES ('lost', 1)"});
         damaged.replace(100, 300, QByteArray(300, '\xee'));
         QTest::newRow("damaged image") << damaged;
+        // The table read is sound; a page of another table is not: the whole image is refused.
+        QByteArray otherPageDamaged = sqliteImage(
+            {"PRAGMA page_size = 4096", "CREATE TABLE T (Key VARCHAR(20), Value INTEGER)",
+             "INSERT INTO T VALUES ('kept', 1)", "CREATE TABLE U (x)", "INSERT INTO U VALUES (1)"});
+        otherPageDamaged.replace(2 * 4096, 100, QByteArray(100, '\xee')); // page 3: U's root
+        QTest::newRow("another table's page damaged") << otherPageDamaged;
         QTest::newRow("image without tables") << sqliteImage({"CREATE TABLE T (a)", "DROP TABLE T"});
         QTest::newRow("image of two other tables")
             << sqliteImage({"CREATE TABLE A (Key VARCHAR(20))", "CREATE TABLE B (Key VARCHAR(20))"});

@@ -7,6 +7,7 @@
 #include "platform/ArchiveLock.h"
 #include "storage/MemberCodec.h"
 #include "storage/ZipArchive.h"
+#include "support/TestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -80,16 +81,6 @@ int saveMember(const QString &folder, const QString &password, const QString &na
             return 1;
         }
     }
-    return 0;
-}
-
-// Child: holds the archive lock for `ms` milliseconds.
-int holdLock(int ms)
-{
-    ArchiveLock::acquire();
-    say(QStringLiteral("held"));
-    QThread::msleep(ulong(ms));
-    ArchiveLock::release();
     return 0;
 }
 
@@ -360,34 +351,31 @@ private Q_SLOTS:
         auto t = store.table(QStringLiteral("Task"), QStringLiteral("Task"), versionedFields());
         QVERIFY(t->OpenTable());
         QVERIFY(writeVersion(*t, 5, 1));
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--hold-lock"), QStringLiteral("700")});
-        QVERIFY(child.waitForReadyRead(10000));
-        QCOMPARE(child.readLine().trimmed(), QByteArray("held"));
+        test::LockHolder holder;
+        QVERIFY(holder.holds());
 
-        int ticks = 0;
+        int ticksWhileWaiting = 0;
         QTimer timer;
-        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (ArchiveLock::depth() == 0 && ++ticksWhileWaiting == 3) holder.release();
+        });
         timer.start(20);
-        QElapsedTimer waited;
-        waited.start();
         QVERIFY(t->SaveTable());
-        QVERIFY2(waited.elapsed() >= 300, qPrintable(QString::number(waited.elapsed())));
-        QVERIFY2(ticks > 3, "timers must keep running while the save waits for the lock");
-        QVERIFY(child.waitForFinished(10000));
+        timer.stop();
+        QCOMPARE(ticksWhileWaiting, 3); // saved only after the holder let go
+        QVERIFY(holder.waitForExit());
         QCOMPARE(storedVersion(store, QStringLiteral("Task"), 5), 1);
     }
 };
 
 int main(int argc, char **argv)
 {
+    if (test::runLockHolder(argc, argv)) return 0;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--save-loop")) return saveLoop(args[2], args[3]);
     if (args.size() == 7 && args[1] == QLatin1String("--save-member"))
         return saveMember(args[2], args[3], args[4], args[5].toLongLong(), args[6].toInt());
-    if (args.size() == 3 && args[1] == QLatin1String("--hold-lock")) return holdLock(args[2].toInt());
     TestStoreReliability t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -1,8 +1,13 @@
 #include "support/TestSupport.h"
 
+#include "platform/ArchiveLock.h"
 #include "platform/ProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <cstring>
 
 namespace tessarin::test
 {
@@ -27,6 +32,41 @@ QString fixture(const QString &relative)
 QString toolPath()
 {
     return qEnvironmentVariable("TESSARIN_TOOL");
+}
+
+LockHolder::LockHolder()
+{
+    m_child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-lock")});
+    m_holds = m_child.waitForReadyRead(30000) && m_child.readLine().trimmed() == "held";
+}
+
+LockHolder::~LockHolder()
+{
+    release();
+    (void)waitForExit(); // a child that hangs is killed by QProcess's destructor
+}
+
+void LockHolder::release()
+{
+    if (m_child.state() == QProcess::Running) m_child.write("release\n");
+    m_child.closeWriteChannel();
+}
+
+bool LockHolder::waitForExit()
+{
+    return m_child.state() == QProcess::NotRunning || m_child.waitForFinished(30000);
+}
+
+bool runLockHolder(int argc, char **argv)
+{
+    if (argc != 2 || std::strcmp(argv[1], "--hold-lock") != 0) return false;
+    ArchiveLock::acquire();
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    QFile input;
+    if (input.open(stdin, QIODevice::ReadOnly)) input.readLine(); // a line or the end of input
+    ArchiveLock::release();
+    return true;
 }
 
 } // namespace tessarin::test

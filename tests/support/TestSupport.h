@@ -1,8 +1,18 @@
 // Helpers every test program shares.
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
+
+// Verifies that a Status (or anything with ok() and message()) is ok, printing its message
+// when it is not.
+#define QVERIFY_OK(expr)                                                                                     \
+    do {                                                                                                     \
+        const auto s_ = (expr);                                                                              \
+        QVERIFY2(s_.ok(), qPrintable(s_.message()));                                                         \
+    } while (false)
 
 namespace tessarin::test
 {
@@ -26,5 +36,28 @@ QString fixture(const QString &relative);
 
 // Path of the built tessarin-tool.
 QString toolPath();
+
+// A child process (this test program run again with "--hold-lock") that holds the
+// machine-wide archive lock until release() or its destruction. Test programs that use it
+// start their main() with `if (test::runLockHolder(argc, argv)) return 0;`.
+class LockHolder
+{
+public:
+    LockHolder();
+    ~LockHolder();
+    // Whether the child said it holds the lock.
+    bool holds() const { return m_holds; }
+    // Tells the child to release the lock and exit (it does so at once).
+    void release();
+    bool waitForExit();
+
+private:
+    QProcess m_child;
+    bool m_holds = false;
+};
+
+// In the child: takes the archive lock, says so, waits for a line on standard input (or
+// its end), releases the lock; true when this process was started as a lock holder.
+bool runLockHolder(int argc, char **argv);
 
 } // namespace tessarin::test

@@ -174,16 +174,6 @@ private Q_SLOTS:
         CopyMissingEzm(upper, lower);
         QVERIFY(QDir(upper).isEmpty());
     }
-
-    void failedCopyKeepsTarget()
-    {
-        QTemporaryDir dir;
-        const QString target = dir.path() + "/kept.gdb";
-        writeFile(target, 7, 'k');
-        QVERIFY(!copyFileReplacing(dir.path() + "/absent.gdb", target));
-        QVERIFY(!copyFileReplacing(target, dir.path() + "/no/such/folder/x.gdb"));
-        QCOMPARE(readFile(target), QByteArray(7, 'k'));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestComFuncs)

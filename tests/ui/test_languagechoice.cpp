@@ -54,11 +54,11 @@ void writeReference(Tdm &d, bool chinese, const QStringList &fieldTitles)
     d.setLanguageMembers(chinese);
     QVERIFY(d.AddrFld.OpenTable().ok());
     for (int i = 0; i < fieldTitles.size(); ++i) {
-        d.AddrFld.Append();
+        QVERIFY(d.AddrFld.Append().ok());
         d.AddrFld.FieldByName(QStringLiteral("FldNo")).setValue(i + 1);
         d.AddrFld.FieldByName(QStringLiteral("Name")).setValue(QStringLiteral("f%1").arg(i + 1));
         d.AddrFld.FieldByName(QStringLiteral("Title")).setValue(fieldTitles[i]);
-        d.AddrFld.Post();
+        QVERIFY(d.AddrFld.Post().ok());
     }
     QVERIFY(d.AddrFld.CloseTable().ok());
 }
@@ -184,9 +184,9 @@ private Q_SLOTS:
         QCOMPARE(titles(d.UAddrFld), QStringList({"Name", "Relation", "Mobile"}));
 
         d.UAddrFld.First();
-        d.UAddrFld.Edit();
+        QVERIFY(d.UAddrFld.Edit().ok());
         d.UAddrFld.FieldByName(QStringLiteral("Title")).setValue(QStringLiteral("Full name"));
-        d.UAddrFld.Post();
+        QVERIFY(d.UAddrFld.Post().ok());
         QVERIFY(d.UAddrFld.SaveTable().ok());
 
         ApplyLanguageChoice(QStringLiteral("中文(中国)"));
@@ -213,7 +213,7 @@ private Q_SLOTS:
 
         ApplyLanguageChoice(QStringLiteral("English"));
         QCOMPARE(m_messages.size(), 1);
-        d.UAddrFld.CloseTable();
+        QVERIFY(!d.UAddrFld.CloseTable().ok()); // the unreadable member refuses the save
         QByteArray stored;
         QVERIFY(ZipArchive::readMember(d.UserDB.archivePath(), QStringLiteral("UAddrFlden"),
                                        d.UserDB.password, &stored)

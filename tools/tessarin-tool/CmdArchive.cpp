@@ -11,7 +11,6 @@
 #include "ToolCommand.h"
 
 #include "platform/DateValue.h"
-#include "platform/ProgramFolder.h"
 #include "storage/DataSet.h"
 #include "storage/Keys.h"
 #include "storage/MemberCodec.h"
@@ -39,12 +38,9 @@ bool parse(QStringList args, Options *options)
 {
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--password") || arg == QLatin1String("--home")) {
+        if (arg == QLatin1String("--password")) {
             if (args.isEmpty()) return false;
-            if (arg == QLatin1String("--password"))
-                options->password = args.takeFirst();
-            else
-                setAppPath(args.takeFirst());
+            options->password = args.takeFirst();
         } else if (options->action.isEmpty()) {
             options->action = arg;
         } else {

@@ -1,13 +1,16 @@
 // tessarin-tool occurs: the days on which one schedule item occurs. The item is one row of
 // a scratch `Task` table built from FIELD=VALUE arguments (or with its rule written in
-// words), asked about every day of a window with the occurrence test, as the views ask.
+// words). Each day of the window is asked as the views ask: the day view's candidate query
+// of the item's kind picks the days, and the occurrence test decides them.
 #include "ToolCommand.h"
 
 #include "platform/Gbk.h"
 #include "platform/LangFile.h"
 #include "platform/ProgramFolder.h"
 #include "scheduler/RecurrenceDescription.h"
+#include "scheduler/ScheduleQueries.h"
 #include "scheduler/Tasking.h"
+#include "storage/Query.h"
 #include "storage/datamod.h"
 
 #include <QFile>
@@ -23,8 +26,12 @@ const char *const kHelp = R"(usage: tessarin-tool occurs FIELD=VALUE... --from Y
 Builds one row of the Task table from the FIELD=VALUE arguments (TaskType, TaskDate,
 CycNeed, CycUnit, CycType, CycNums, RngEndDate, Status, finishDate ...; dates as
 YYYY-MM-DD, date-times as "YYYY-MM-DD hh:mm") and prints, one YYYY-MM-DD per line, each
-day from --from to --to on which the item occurs. Like the schedule views, it asks only
-about days from TaskDate (required) up to RngEndDate when that is set.
+day from --from to --to on which the item occurs. Like the schedule views, it asks the
+occurrence test only about the days that the day view's query of the item's kind
+(TaskType 1 appointment, 2 plan, 3 to-do, 4 holiday; 5 as the week view asks; an
+empty or smaller kind is 1, as the task editor makes it) offers: TaskDate (required)
+is the first, RngEndDate the last when that is set, and a one-off appointment, to-do
+or holiday is asked about its own day only.
 
 --rule "WORDS" builds CycUnit, CycType, CycNums and CycNeed from TaskDate and words:
   [after] UNIT COUNT [DETAIL]     UNIT: days, weeks, months or years
@@ -35,7 +42,8 @@ about days from TaskDate (required) up to RngEndDate when that is set.
   finishDate). The description built is written to standard error as "CycNums=...".
 
 --language NAME picks the language whose texts the description is written in and read
-with (default 中文(中国)); the file is NAME.ini in the program folder's language/.
+with (default 中文(中国)); the file is NAME.ini in the program folder's language/ (the
+folder the program uses, or the one named with tessarin-tool --home DIR).
 
 examples:
   tessarin-tool occurs TaskType=1 TaskDate=2026-03-01 CycNeed=true CycUnit=1 CycType=1 CycNums=每3日 \
@@ -86,18 +94,34 @@ QString readOptions(const QStringList &args, Options *o)
     return {};
 }
 
-// The language file NAME.ini of the program folder, or of the build's staged program
-// folder when the tool runs from the build tree.
+// The language file NAME.ini of the program folder.
 bool readTexts(const QString &language, RecurrenceTexts *texts)
 {
-    const QString name = language + QStringLiteral(".ini");
-    QFile file(appPath() + QStringLiteral("language/") + name);
-    if (!file.exists()) file.setFileName(QStringLiteral(TESSARIN_BUILD_STAGE_DIR "/language/") + name);
+    QFile file(appPath() + QStringLiteral("language/") + language + QStringLiteral(".ini"));
     if (!file.open(QIODevice::ReadOnly)) return false;
     const LangFile lang = LangFile::parse(file.readAll());
     *texts = RecurrenceTexts::fromLookup(
         [&lang](const QString &section, const QString &key) { return lang.text(section, key); });
     return true;
+}
+
+// The rows the views ask about on `day`: the day view's panel of the kind; a kind without a
+// panel (5) as the week view asks.
+Status openCandidates(TQuery &query, int kind, const QDate &day)
+{
+    const QString all = QStringLiteral("(1=1)");
+    switch (kind) {
+    case 1:
+        return openDayCandidates(query, DayPanel::Appointments, all, day);
+    case 2:
+        return openDayCandidates(query, DayPanel::Plans, all, day);
+    case 3:
+        return openDayCandidates(query, DayPanel::ToDos, all, day);
+    case 4:
+        return openDayCandidates(query, DayPanel::Holidays, all, day);
+    default:
+        return openWeekCandidates(query, all, Period{day, day});
+    }
 }
 
 int run(const QStringList &args)
@@ -110,7 +134,9 @@ int run(const QStringList &args)
     if (const QString error = readOptions(args, &o); !error.isEmpty()) return fail(error);
     RecurrenceTexts texts;
     if (!readTexts(o.language, &texts))
-        return fail(QStringLiteral("no language file %1.ini in %2language/").arg(o.language, appPath()));
+        return fail(QStringLiteral("no language file %1.ini in %2language/ (name the program folder "
+                                   "with tessarin-tool --home DIR)")
+                        .arg(o.language, appPath()));
 
     // A scratch table with Task's fields, in a connection of its own: nothing is stored.
     MemoryDatabase mdb;
@@ -139,14 +165,18 @@ int run(const QStringList &args)
             toolErr(QStringLiteral(
                 "tessarin-tool occurs: the description is longer than the field and is cut\n"));
     }
+    if (const TField kind = task.FieldByName(QStringLiteral("TaskType")); kind.AsInteger() < 1) {
+        if (Status s = kind.Assign(1); !s) return fail(s.message());
+    }
     if (Status s = task.Post(); !s) return fail(s.message());
 
     const int id = task.FieldByName(QStringLiteral("TaskID")).AsInteger();
-    QDate last = o.to;
-    if (const TField end = task.FieldByName(QStringLiteral("RngEndDate")); end.AsFloat() != 0)
-        last = std::min(last, end.AsDate());
-    for (QDate day = std::max(o.from, taskDate); day <= last; day = day.addDays(1)) {
-        if (Tasking(task, id, day, texts)) toolOut(day.toString(Qt::ISODate) + u'\n');
+    const int kind = task.FieldByName(QStringLiteral("TaskType")).AsInteger();
+    TQuery candidates(mdb, QStringLiteral("TaskQry"), {QStringLiteral("Task")});
+    for (QDate day = o.from; day <= o.to; day = day.addDays(1)) {
+        if (Status s = openCandidates(candidates, kind, day); !s) return fail(s.message());
+        if (!candidates.IsEmpty() && Tasking(task, id, day, texts))
+            toolOut(day.toString(Qt::ISODate) + u'\n');
     }
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "calendar/CnCalendar.h"
+#include "ui/CnCalendar.h"
 
 #include "calendar/CNYear.h"
 

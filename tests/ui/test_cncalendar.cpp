@@ -1,6 +1,6 @@
 // The month grid drawn into an image at wide and narrow sizes; every text it draws is
 // recorded with its day, colour and weight.
-#include "calendar/CnCalendar.h"
+#include "ui/CnCalendar.h"
 
 #include <QHeaderView>
 #include <QImage>

@@ -1,0 +1,42 @@
+#include "app/Wiring.h"
+
+#include "accounts/AccountEvents.h"
+#include "addressbook/AddrBookEvents.h"
+#include "addressbook/AddrFieldDefs.h"
+#include "app/MAIN.h"
+#include "app/StartUp.h"
+#include "app/UserCommands.h"
+#include "mail/MailEvents.h"
+#include "storage/Settings.h"
+#include "storage/datamod.h"
+#include "ui/FormRegistry.h"
+#include "ui/LanguageChoice.h"
+#include "ui/TipOfDay.h"
+
+namespace tessarin
+{
+
+void wireDataModule(Tdm &dm)
+{
+    installSettingsStore(&dm.sysdef, &dm.SysQry);
+    installAddrBookEvents(dm.AddrBook);
+    installFixSaveEvents(dm.FixSave);
+    installArtListEvents(dm.ArtList);
+    installCabCondEvents(dm.MailCAB, dm.CabCond);
+    setFieldDefinitionsHook(SetAddrFld);
+    RegisterCommand(QStringLiteral("CreateAddrBookFromUAddrFld"), BuildAddressBook);
+}
+
+void unwireDataModule()
+{
+    installSettingsStore(nullptr, nullptr);
+}
+
+void wireStartUpWindows(StartUpHooks &hooks)
+{
+    installSignInHooks(hooks);
+    installMainWindowHooks(hooks);
+    hooks.showTipOfDay = [] { ShowTipOfDay(); };
+}
+
+} // namespace tessarin

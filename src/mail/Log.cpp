@@ -1,0 +1,8 @@
+#include "mail/Log.h"
+
+namespace tessarin
+{
+
+Q_LOGGING_CATEGORY(logMail, "tessarin.mail")
+
+} // namespace tessarin

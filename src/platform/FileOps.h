@@ -1,0 +1,17 @@
+// Generic file operations: plain byte copies and sizes, reported by their results only.
+#pragma once
+
+#include <QString>
+
+namespace tessarin
+{
+
+// Copies `from` over `to` through a temporary file in `to`'s folder, so a failed copy
+// (full disk, missing folder) leaves `to` as it was. False when nothing was copied.
+bool copyFileReplacing(const QString &from, const QString &to);
+
+// The size of a file as an unsigned 32-bit value (the low 32 bits of larger sizes);
+// 4,294,967,295 for a file that cannot be opened.
+quint32 fileSize32(const QString &path);
+
+} // namespace tessarin

@@ -1,0 +1,216 @@
+// TDataSet's order and filter engine: which rows are visible and in which order (the index
+// fields, the filter expression and callback), kept up to date as rows are written.
+#include "storage/DataSet.h"
+
+#include "storage/DataSetStatements.h"
+#include "storage/FieldValue.h"
+#include "storage/MemoryDatabase.h"
+#include "storage/SqlDialect.h"
+#include "storage/SqliteValue.h"
+
+#include <algorithm>
+
+namespace tessarin
+{
+
+using namespace datasetsql;
+
+namespace
+{
+
+// Text order as SQLite's NOCASE collation gives it: UTF-8 bytes with ASCII letters folded.
+int compareNoCase(const QString &a, const QString &b)
+{
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    const qsizetype n = std::min(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto cx = uchar(x[i] >= 'A' && x[i] <= 'Z' ? x[i] + 32 : x[i]);
+        const auto cy = uchar(y[i] >= 'A' && y[i] <= 'Z' ? y[i] + 32 : y[i]);
+        if (cx != cy) return cx < cy ? -1 : 1;
+    }
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
+// The order SQLite gives the stored forms of two typed values of one field (NULL first).
+int compareValues(const FieldDef &def, const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (def.isText()) return compareNoCase(a.toString(), b.toString());
+    if (def.kind == FieldKind::Picture) {
+        const QByteArray x = a.toByteArray();
+        const QByteArray y = b.toByteArray();
+        return x == y ? 0 : (x < y ? -1 : 1);
+    }
+    if (def.kind == FieldKind::Int64) {
+        const qint64 x = a.toLongLong();
+        const qint64 y = b.toLongLong();
+        return x == y ? 0 : (x < y ? -1 : 1);
+    }
+    const double x = fieldValueNumber(a);
+    const double y = fieldValueNumber(b);
+    return x == y ? 0 : (x < y ? -1 : 1);
+}
+
+} // namespace
+
+// Applies the filter anew; the visible rows start again from the first, as in a grid, while
+// an edit in progress stays with its row.
+void TDataSet::refilter()
+{
+    if (m_state != DataSetState::Edit) {
+        m_currentRowId = -1;
+        m_pos = 0;
+    }
+    m_filterSql.clear();
+    m_statements.reset();
+    if (m_filtered && !m_filter.trimmed().isEmpty() && m_state != DataSetState::Inactive) {
+        const Status s =
+            SqlDialect::translateExpression(m_filter, m_fields.first(m_storedCount), &m_filterSql);
+        if (!s) {
+            // A filter that cannot be read filters nothing rather than hiding every row.
+            qCWarning(logStorage) << "filter of" << m_name << "ignored:" << s.message();
+            m_filterSql.clear();
+        }
+    }
+    rebuildRows();
+}
+
+void TDataSet::rebuildRows()
+{
+    m_rowCache.clear();
+    m_rows.clear();
+    if (m_state == DataSetState::Inactive) return;
+    const bool callback = m_filtered && OnFilterRecord;
+    QString sql = QStringLiteral("SELECT %1").arg(m_rowid);
+    if (callback) sql += QLatin1Char(',') + storedColumns();
+    sql += QStringLiteral(" FROM ") + MemoryDatabase::quoteName(m_name);
+    if (!m_filterSql.isEmpty()) sql += QStringLiteral(" WHERE (%1)").arg(m_filterSql);
+    sql += QStringLiteral(" ORDER BY ");
+    for (int index : std::as_const(m_orderFields)) {
+        const FieldDef &def = m_fields.at(index);
+        sql += MemoryDatabase::quoteName(def.name) +
+               (def.isText() ? QStringLiteral(" COLLATE NOCASE,") : QStringLiteral(","));
+    }
+    sql += m_rowid;
+
+    Statement stmt = prepare(m_mdb.handle(), sql);
+    std::vector<qint64> rows;
+    QVariantList row(m_fields.size());
+    while (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        const qint64 rowid = sqlite3_column_int64(stmt.get(), 0);
+        if (callback) {
+            for (int i = 0; i < m_storedCount; ++i)
+                row[i] = fieldValueFromStored(m_fields.at(i), columnValue(stmt.get(), i + 1));
+            calculate(row);
+            QVariantList *const view = std::exchange(m_view, &row);
+            const bool passes = OnFilterRecord(*this);
+            m_view = view;
+            if (!passes) continue;
+        }
+        rows.push_back(rowid);
+    }
+    m_rows = std::move(rows);
+
+    // Keep the current row when it is still visible, else the row now at its place. A row
+    // being edited stays the one a post writes to, even when it is no longer visible.
+    m_bof = m_eof = m_rows.empty();
+    if (m_state == DataSetState::Edit) {
+        m_pos = m_rows.empty() ? -1 : positionOf(m_currentRowId, std::min(m_pos, int(m_rows.size()) - 1));
+        m_current = readRow(m_currentRowId);
+    } else {
+        setCurrent(positionOf(m_currentRowId, m_pos));
+    }
+    Q_EMIT dataChanged();
+}
+
+bool TDataSet::passesFilter(qint64 rowid)
+{
+    if (!m_filterSql.isEmpty()) {
+        sqlite3_stmt *stmt = Statements::get(statements().filterRow, m_mdb.handle(), [&] {
+            return QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND (%3)")
+                .arg(MemoryDatabase::quoteName(m_name), m_rowid, m_filterSql);
+        });
+        if (!stmt) return true;
+        StatementUse use(stmt);
+        sqlite3_bind_int64(stmt, 1, rowid);
+        if (sqlite3_step(stmt) != SQLITE_ROW) return false;
+    }
+    if (m_filtered && OnFilterRecord) {
+        QVariantList row = readRow(rowid);
+        QVariantList *const view = std::exchange(m_view, &row);
+        const bool passes = OnFilterRecord(*this);
+        m_view = view;
+        return passes;
+    }
+    return true;
+}
+
+int TDataSet::compareRows(const QVariantList &a, qint64 aId, const QVariantList &b, qint64 bId) const
+{
+    for (int index : m_orderFields) {
+        if (const int c = compareValues(m_fields.at(index), a.at(index), b.at(index))) return c;
+    }
+    return aId == bId ? 0 : (aId < bId ? -1 : 1);
+}
+
+// Puts a row that was just written where order and filter want it, without reading the
+// whole table again; returns its position, or -1 when the filter hides it.
+int TDataSet::placeRow(qint64 rowid, bool isNew)
+{
+    if (!isNew) {
+        if (const auto it = std::find(m_rows.begin(), m_rows.end(), rowid); it != m_rows.end())
+            m_rows.erase(it);
+    }
+    if (!passesFilter(rowid)) return -1;
+    const QVariantList row = m_orderFields.isEmpty() ? QVariantList() : readRow(rowid);
+    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), rowid, [&](qint64 other, qint64 id) {
+        return m_orderFields.isEmpty() ? other < id : compareRows(readRow(other), other, row, id) < 0;
+    });
+    const auto placed = m_rows.insert(it, rowid);
+    return int(placed - m_rows.begin());
+}
+
+void TDataSet::setIndexFieldNames(const QString &names)
+{
+    m_indexFieldNames = names;
+    if (m_state == DataSetState::Inactive) return;
+    resolveOrder();
+    rebuildRows();
+}
+
+void TDataSet::resolveOrder()
+{
+    m_orderFields.clear();
+    for (const QString &name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int index = FieldIndex(name.trimmed());
+        if (index < 0 || m_fields.at(index).calculated)
+            qCWarning(logStorage) << "index field" << name << "of" << m_name << "is not a stored field";
+        else
+            m_orderFields.append(index);
+    }
+}
+
+void TDataSet::setFilter(const QString &expression)
+{
+    m_filter = expression;
+    refilter();
+}
+
+void TDataSet::setFiltered(bool on)
+{
+    m_filtered = on;
+    refilter();
+}
+
+void TDataSet::Refresh()
+{
+    rebuildRows();
+}
+
+void TDataSet::tableChangedExternally()
+{
+    Refresh();
+}
+
+} // namespace tessarin
