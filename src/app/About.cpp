@@ -48,6 +48,16 @@ QPixmap picture(const QString &title)
 
 } // namespace
 
+QString ProgramVersionText()
+{
+    QString text = QStringLiteral("%1.%2").arg(TESSARIN_VERSION_MAJOR).arg(TESSARIN_VERSION_MINOR);
+    // A first release of a version has no build number worth showing ("第0版").
+    if (TESSARIN_VERSION_PATCH > 0)
+        text += GetLangStr(QStringLiteral("Release"))
+                    .replace(QStringLiteral("%d"), QString::number(TESSARIN_VERSION_PATCH));
+    return text;
+}
+
 void BeepTwice()
 {
     ToneSink::play({{85, 180}, {105, 180}});
@@ -65,6 +75,9 @@ TAboutBox::TAboutBox(Mode mode, QWidget *parent) : TaForm(parent), m_mode(mode)
     Image2->setPixmap(picture(QStringLiteral("Tessarin")));
     Label1 = newControl<QLabel>(this, "Label1");
     Label2 = newControl<QLabel>(this, "Label2");
+    outVersion = newControl<QLabel>(this, "outVersion");
+    outVersion->setText(ProgramVersionText());
+    outVersion->setAlignment(Qt::AlignRight);
     lblName = newControl<QLabel>(this, "lblName");
     lbPath = newControl<QLabel>(this, "lbPath");
     lbPwd = newControl<QLabel>(this, "lbPwd");
@@ -81,12 +94,16 @@ TAboutBox::TAboutBox(Mode mode, QWidget *parent) : TaForm(parent), m_mode(mode)
     btnClearPWD = newControl<QPushButton>(this, "btnClearPWD");
     btnLogin = newControl<QPushButton>(this, "btnLogin");
     btnExit = newControl<QPushButton>(this, "btnExit");
+    lbMessage = newControl<QLabel>(this, "lbMessage");
+    lbMessage->setStyleSheet(QStringLiteral("color: #c00000;"));
+    lbMessage->setWordWrap(true);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(Image1, 0, 0, 1, 3);
     grid->addWidget(Image2, 1, 0, 1, 3);
     grid->addWidget(Label1, 2, 0, 1, 3);
-    grid->addWidget(Label2, 3, 0, 1, 3);
+    grid->addWidget(Label2, 3, 0, 1, 2);
+    grid->addWidget(outVersion, 3, 2);
     grid->addWidget(lblName, 4, 0);
     grid->addWidget(InputUserName, 4, 1, 1, 2);
     grid->addWidget(lbPath, 5, 0);
@@ -99,7 +116,8 @@ TAboutBox::TAboutBox(Mode mode, QWidget *parent) : TaForm(parent), m_mode(mode)
     buttons->addStretch();
     buttons->addWidget(btnLogin);
     buttons->addWidget(btnExit);
-    grid->addLayout(buttons, 7, 0, 1, 3);
+    grid->addWidget(lbMessage, 7, 0, 1, 3);
+    grid->addLayout(buttons, 8, 0, 1, 3);
 
     const bool chinese = session().isChinese();
     Image1->setVisible(chinese);
@@ -107,6 +125,8 @@ TAboutBox::TAboutBox(Mode mode, QWidget *parent) : TaForm(parent), m_mode(mode)
     const bool login = mode == Mode::Login;
     Label1->setVisible(!login);
     Label2->setVisible(!login);
+    outVersion->setVisible(!login);
+    lbMessage->hide();
     for (QWidget *control :
          std::initializer_list<QWidget *>{lblName, lbPath, lbPwd, InputUserName, DatabasePath, btnPath,
                                           InputPassword, btnClearPWD, btnLogin, btnExit})
@@ -180,7 +200,7 @@ void TAboutBox::InputUserNameKeyPress()
         DatabasePath->setText(UserFolder(databasePath));
         InputPassword->setFocus(Qt::OtherFocusReason);
     } else {
-        ShowMsg(GetLangStr(QStringLiteral("InvalidUser")));
+        showFailure(GetLangStr(QStringLiteral("InvalidUser")));
         InputUserName->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -231,7 +251,7 @@ void TAboutBox::btnLoginClick()
     QString name;
     if (!FindRegisteredUser(typed, &name)) {
         if (++SignInFailures >= kMaxFailures) failedThreeTimes();
-        ShowMsg(GetLangStr(QStringLiteral("InvalidUser")));
+        showFailure(GetLangStr(QStringLiteral("InvalidUser")));
         return;
     }
     if (!UserNameUsable(name)) {
@@ -266,10 +286,20 @@ void TAboutBox::btnLoginClick()
     InputPassword->clear();
     ++SignInFailures;
     BeepTwice();
+    // Machines without sound never play the tones: the window says it too.
+    lbMessage->setText(GetLangStr(QStringLiteral("PasswordError")));
+    lbMessage->show();
     if (SignInFailures < kMaxFailures)
         InputPassword->setFocus(Qt::OtherFocusReason);
     else
         failedThreeTimes();
+}
+
+void TAboutBox::showFailure(const QString &text)
+{
+    lbMessage->setText(text);
+    lbMessage->show();
+    ShowMsg(text);
 }
 
 void TAboutBox::failedThreeTimes()
@@ -329,6 +359,11 @@ bool RunLoginWindow(const QStringList &names)
     box.setUserNames(names);
     box.InputUserName->setEditText(lastUserName());
     ApplyLanguage(&box);
+    if (!box.InputUserName->currentText().isEmpty()) {
+        // The name is known: its folder is shown and the password is what is asked.
+        box.InputUserNameExit();
+        box.InputPassword->setFocus(Qt::OtherFocusReason);
+    }
     box.exec();
     rememberUserName(box.InputUserName->currentText());
     return box.signedIn();

@@ -17,6 +17,10 @@ class QPushButton;
 namespace tessarin
 {
 
+// The program's version for captions: "0.1", with the language's "Release" text for a
+// build after the first ("0.1 build 2").
+QString ProgramVersionText();
+
 // The two tones of a failed sign-in: 85 Hz, then 105 Hz, 180 ms each.
 void BeepTwice();
 
@@ -36,6 +40,8 @@ public:
     int SignInFailures = 0;
 
     QLabel *Image1, *Image2, *Label1, *Label2, *lblName, *lbPath, *lbPwd;
+    QLabel *outVersion; // the version, beside the about window's text
+    QLabel *lbMessage;  // why the last sign-in failed
     QComboBox *InputUserName;
     QLineEdit *DatabasePath, *InputPassword;
     QPushButton *btnPath, *btnClearPWD, *btnLogin, *btnExit;
@@ -59,6 +65,7 @@ protected:
 
 private:
     QString typedName() const;
+    void showFailure(const QString &text);
     void failedThreeTimes();
 
     Mode m_mode;

@@ -1,6 +1,7 @@
 #include "app/FormInput.h"
 
 #include "platform/ProgramFolder.h"
+#include "ui/Messages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -87,7 +88,10 @@ void showAsterisks(QLineEdit *box)
 
 QString BrowseForFolder(QWidget *parent, const QString &folder)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(parent, QString(), folder);
+    QFileDialog dialog(parent, QString(), folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const QString chosen = RunFileDialog(dialog);
     QDir::setCurrent(appPath());
     return chosen;
 }

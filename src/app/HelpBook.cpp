@@ -1,5 +1,6 @@
 #include "app/HelpBook.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -66,8 +67,10 @@ QStringList HelpBook::keywords() const
     for (const Page &page : m_pages)
         for (const QString &keyword : page.keywords)
             if (!words.contains(keyword, Qt::CaseInsensitive)) words.append(keyword);
-    std::sort(words.begin(), words.end(),
-              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    // Chinese keywords in pinyin order, as a Chinese index is read; Latin ones alphabetically.
+    QCollator order(QLocale(QLocale::Chinese, QLocale::China));
+    order.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(words.begin(), words.end(), order);
     return words;
 }
 

@@ -5,11 +5,14 @@
 #include "ui/Translate.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -39,11 +42,26 @@ QListWidgetItem *pageItem(const HelpBook &book, const QString &page, QListWidget
     return item;
 }
 
+// A new window fits the screen's free area and sits in its middle.
+void placeOnScreen(QWidget &window)
+{
+    const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    // Room for the frame the window manager draws around it.
+    const QSize room = free.size() - QSize(40, 80);
+    window.resize(window.size().boundedTo(room));
+    QRect frame(QPoint(), window.size());
+    frame.moveCenter(free.center());
+    window.move(frame.topLeft());
+}
+
 THelpWindow &openWindow()
 {
     if (!g_window) {
         g_window = new THelpWindow;
         g_window->setAttribute(Qt::WA_DeleteOnClose);
+        placeOnScreen(*g_window);
     }
     g_window->openBook(HelpFolder());
     ApplyLanguage(g_window);
@@ -108,6 +126,7 @@ THelpWindow::THelpWindow(QWidget *parent)
         if (QListWidgetItem *item = IndexList->currentItem()) showPage(m_book->pageOf(item->text()));
     });
     connect(SearchText, &QLineEdit::returnPressed, this, &THelpWindow::btnSearchClick);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     connect(btnSearch, &QPushButton::clicked, this, &THelpWindow::btnSearchClick);
     connect(HelpView, &QTextBrowser::sourceChanged, this, [this](const QUrl &url) {
         if (url.isLocalFile())
@@ -179,6 +198,16 @@ QString HelpFolder()
 THelpWindow *HelpWindow()
 {
     return g_window;
+}
+
+void FollowLanguageInHelp()
+{
+    if (!g_window) return;
+    const QString page = g_window->currentPage();
+    g_window->openBook(HelpFolder());
+    ApplyLanguage(g_window);
+    // The same page in the other language's book, where it has one.
+    g_window->showPage(page.isEmpty() ? HelpBook::welcomePage() : page);
 }
 
 void ShowHelpWindow(const QString &keyword)

@@ -55,6 +55,10 @@ QString HelpFolder();
 // The open help window, or null.
 THelpWindow *HelpWindow();
 
+// After a change of language: the open help window shows the book of the new language and
+// its texts.
+void FollowLanguageInHelp();
+
 // ShowHelp: the page of a keyword, or the welcome page when no page has it.
 void ShowHelpWindow(const QString &keyword);
 // The table of contents, in a help window opened afresh.

@@ -2,6 +2,7 @@
 // reminder timer, the commands of its menus, and the exit. MainBuild.cpp builds it.
 #include "app/MAIN.h"
 
+#include "app/About.h"
 #include "app/HelpWindow.h"
 #include "app/Log.h"
 #include "app/MainTables.h"
@@ -10,6 +11,7 @@
 #include "calendar/CNYear.h"
 #include "platform/Clock.h"
 #include "platform/DateValue.h"
+#include "platform/InstanceLock.h"
 #include "platform/LangFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Session.h"
@@ -133,9 +135,17 @@ void TMainForm::updateStatusPanels()
     m_panelDate = today;
     StatusPanels[2]->setText(shortDateText(today));
     StatusPanels[3]->setText(weekDayName(today.dayOfWeek()));
-    StatusPanels[4]->setText(session().isChinese() ? QStringLiteral("农历") + LunarMonthText(today) +
-                                                         LunarDayText(today).remove(u'*')
-                                                   : QString());
+    // The lunar date in Chinese only: the calendar's texts have no English form. After an
+    // exit request the panel tells the reminder timer's state instead.
+    if (!m_exitPending) {
+        QString lunar;
+        if (session().isChinese()) {
+            lunar = QStringLiteral("农历") + LunarMonthText(today) + LunarDayText(today).remove(u'*');
+            if (session().isTraditional()) lunar = LunarTraditional(lunar);
+        }
+        StatusPanels[4]->setText(lunar);
+        StatusPanels[4]->setVisible(session().isChinese());
+    }
     StatusPanels[5]->setText(session().CurUserName);
 }
 
@@ -149,33 +159,28 @@ void TMainForm::applyToolbarLayout()
         bar->setToolButtonStyle(layout);
 }
 
+// The XP look: light menus with a framed blue highlight, as office programs of that time
+// drew them; the standard look is the desktop style's own.
 void TMainForm::applyMenuLook()
 {
-    static QStyle *const xpLook = [] {
-        QStyle *created = QStyleFactory::create(QStringLiteral("Fusion"));
-        if (created) created->setParent(qApp);
-        return created;
-    }();
-    QStyle *look = optionChecked(QStringLiteral("XPStyleActn")) ? xpLook : nullptr;
+    static const QString xpLook = QStringLiteral(
+        "QMenuBar { background: #ece9d8; }"
+        "QMenuBar::item { padding: 3px 8px; border: 1px solid transparent; }"
+        "QMenuBar::item:selected { background: #c1d2ee; border: 1px solid #316ac5; }"
+        "QMenu { background: #fcfcf9; border: 1px solid #8a867a; }"
+        "QMenu::item { padding: 4px 24px 4px 30px; border: 1px solid transparent; }"
+        "QMenu::item:selected { background: #c1d2ee; border: 1px solid #316ac5; color: black; }"
+        "QMenu::item:disabled { color: #aca899; }"
+        "QMenu::separator { height: 1px; background: #c5c2b8; margin: 3px 2px 3px 30px; }");
+    const QString look = optionChecked(QStringLiteral("XPStyleActn")) ? xpLook : QString();
     const bool shadows = optionChecked(QStringLiteral("ShadowActn"));
-    MainBar->setStyle(look);
+    MainBar->setStyleSheet(look);
     QList<QMenu *> menus = MainBar->findChildren<QMenu *>();
     menus.append(TrayPop);
     for (QMenu *menu : menus) {
-        menu->setStyle(look);
+        menu->setStyleSheet(look);
         menu->setWindowFlag(Qt::NoDropShadowWindowHint, !shadows);
     }
-}
-
-QString TMainForm::versionText() const
-{
-    QString text = QStringLiteral("%d.%d") + GetLangStr(QStringLiteral("Release"));
-    for (int part : {TESSARIN_VERSION_MAJOR, TESSARIN_VERSION_MINOR, TESSARIN_VERSION_PATCH}) {
-        const int at = text.indexOf(QStringLiteral("%d"));
-        if (at < 0) break;
-        text.replace(at, 2, QString::number(part));
-    }
-    return text;
 }
 
 void TMainForm::FormActivate()
@@ -193,12 +198,37 @@ void TMainForm::FormShow()
 {
     FormActivate();
     setWindowTitle(GetLangStr(QStringLiteral("softName")) + u'[' + GetLangStr(QStringLiteral("bzname")) +
-                   QStringLiteral("] ") + versionText());
+                   QStringLiteral("] ") + ProgramVersionText());
+    applyLanguageTicks();
+    applyCommandAvailability();
+}
+
+void TMainForm::applyLanguageTicks()
+{
+    for (const char *name : {"outEnglish", "outSimplified", "outTraditional"}) {
+        QAction *act = action(QString::fromLatin1(name));
+        act->setChecked(act->data().toString() == session().LangName);
+    }
+}
+
+void TMainForm::applyCommandAvailability()
+{
+    for (const CommandSource &source : kCommandSources) {
+        QAction *act = action(QString::fromLatin1(source.action));
+        const QString name = QString::fromLatin1(source.name);
+        const bool available = (source.by == ServedBy::Form && FormRegistered(name)) ||
+                               (source.by == ServedBy::Command && CommandRegistered(name));
+        act->setEnabled(available);
+        QString hint = ActiveLangFile().text(objectName(), act->objectName() + QStringLiteral(".H"));
+        if (!available)
+            hint = GetLangStr(source.by == ServedBy::OtherEdition ? QStringLiteral("NotInEdition")
+                                                                  : QStringLiteral("NotAvailableYet"));
+        act->setToolTip(hint); // empty: the caption, as for every other action
+    }
 }
 
 void TMainForm::FormResize()
 {
-    StatusPanels[0]->setFixedWidth(std::max(0, width() - kPanelSpare));
     updateStatusPanels();
 }
 
@@ -229,6 +259,7 @@ void TMainForm::showProgress(const QString &text, int position)
 {
     if (!text.isEmpty()) StatusPanels[0]->setText(text);
     ProgressBar1->setValue(position);
+    ProgressBar1->setVisible(position > ProgressBar1->minimum() && position < ProgressBar1->maximum());
 }
 
 // ---- tool windows ----
@@ -324,6 +355,7 @@ bool TMainForm::closeAllWin()
 
 void TMainForm::startTimers()
 {
+    if (m_exitPending) return; // Exit was chosen while start-up still ran
     startWorking();
     Timer1->start();
     if (m_trayAvailable) {
@@ -491,7 +523,10 @@ void TMainForm::mnExitClick()
 {
     if (m_exitPending) return;
     m_exitPending = true;
-    StatusPanels[4]->setText(TaskTimer->isActive() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+    InstanceLock::markClosing();
+    StatusPanels[4]->setText(
+        GetLangStr(TaskTimer->isActive() ? QStringLiteral("TimerEnabled") : QStringLiteral("TimerDisabled")));
+    StatusPanels[4]->show();
     m_exitWait->start();
     continueExit();
 }
@@ -511,6 +546,10 @@ void TMainForm::continueExit()
 void TMainForm::FormClose()
 {
     closeAllWin();
+    // A dialog still open (start-up's tip of the day, a prompt) would keep its own loop,
+    // and the program, running after Exit.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible()) dialog->reject();
     MailTimer->stop();
     TaskTimer->stop();
     Timer1->stop();
@@ -543,6 +582,10 @@ void installMainWindowHooks(StartUpHooks &hooks)
         if (auto *form = qobject_cast<TMainForm *>(MainWindow())) form->startTimers();
     };
     hooks.buildAddressBook = [] { RunRegisteredCommand(QStringLiteral("CreateAddrBookFromUAddrFld")); };
+    hooks.mainWindowExited = [] {
+        const auto *form = qobject_cast<TMainForm *>(MainWindow());
+        return form && form->hasExited();
+    };
 }
 
 } // namespace tessarin

@@ -82,6 +82,15 @@ public:
     QStringList trayFrames() const { return m_trayFrameFiles; }
     bool trayAnimating() const;
 
+    // Searches the focused text editor (or the one the active tool window last focused) for
+    // `text` from its cursor on, wrapping once; remembers the text for find next. False
+    // when there is no editor or no match.
+    bool findInFocusedEditor(const QString &text);
+
+    // Enables each command whose window or command is registered, and gives the others a
+    // hint that says why they do nothing.
+    void applyCommandAvailability();
+
     // The tray hint while shown, else null.
     QWidget *trayHint() const;
 
@@ -101,7 +110,6 @@ public:
     QListWidget *WeekDays;
     QSystemTrayIcon *TrayIcon;
     QMenu *TrayPop;
-    QList<QIcon> LargeImg;
     QTimer *TaskTimer, *MailTimer, *Timer1, *tmrhint, *tmrhide, *TrayAniTimer;
 
 Q_SIGNALS:
@@ -144,7 +152,8 @@ private:
     void createStatusBar();
     void createTray();
     void createTimers();
-    void loadIcons();
+    void createEditActions();
+    void applyIcons();
 
     // The window.
     void setGeometryForScreen();
@@ -153,7 +162,6 @@ private:
     void applyMenuLook();
     void loadOptions();
     void saveOptions() const;
-    QString versionText() const;
 
     // Notification area.
     void hideToTray();
@@ -164,6 +172,13 @@ private:
     void nextTrayFrame();
     void hideTrayHint();
     void watchTrayWidget();
+
+    // Editing: the focused editor, and the commands it takes.
+    enum class EditCommand { Cut, Copy, Paste, SelectAll, Undo };
+    QWidget *focusedEditor() const;
+    void editFocused(EditCommand command);
+    void SearchFind1Execute();
+    void applyLanguageTicks();
 
     // Commands.
     void openToolForm(const QString &className);
@@ -190,6 +205,8 @@ private:
     QPoint m_hintPos;
     QTimer *m_exitWait = nullptr;
     QDate m_panelDate;
+    QString m_findText;
+    QPointer<QWidget> m_lastEditor; // the last editor that had the focus
     bool m_trayAvailable = false;
     bool m_openFormRunning = false;
     bool m_passRunning = false;

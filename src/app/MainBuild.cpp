@@ -13,12 +13,12 @@
 #include "ui/FormRegistry.h"
 #include "ui/LanguageChoice.h"
 #include "ui/MainServices.h"
+#include "ui/ProgramIcon.h"
 #include "ui/TipOfDay.h"
 #include "ui/Translate.h"
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -55,8 +55,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     WeekDays->addItems(kWeekDayNames);
     WeekDays->hide();
 
-    loadIcons();
     createActions();
+    createEditActions();
+    applyIcons();
     createMenus();
     createToolbar();
     createStatusBar();
@@ -75,13 +76,17 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
                                 [this] {
                                     FormShow();
                                     updateStatusPanels();
+                                    FollowLanguageInHelp();
                                 }});
+    // Commands come alive as their modules register, also after the window exists.
+    setRegistrationObserver([this] { applyCommandAvailability(); });
     Button2Click();
     setGeometryForScreen();
 }
 
 TMainForm::~TMainForm()
 {
+    setRegistrationObserver({});
     InstallMainServices(nullptr);
     setMainWindowLanguageHooks({});
 }
@@ -153,14 +158,19 @@ void TMainForm::createActions()
         {"outSimplified", QStringLiteral("中文(中国)")},
         {"outTraditional", QStringLiteral("中文(繁體)")},
     };
-    for (const auto &[name, language] : languages)
-        newAction(name, {}, [language] { ApplyLanguageChoice(language); });
+    auto *languageGroup = new QActionGroup(this);
+    for (const auto &[name, language] : languages) {
+        QAction *act = newAction(name, {}, [language] { ApplyLanguageChoice(language); });
+        act->setCheckable(true);
+        act->setData(language);
+        languageGroup->addAction(act);
+    }
     action(QStringLiteral("outEnglish"))->setText(QStringLiteral("&English"));
     action(QStringLiteral("outSimplified"))->setText(QStringLiteral("中文(中国)"));
     action(QStringLiteral("outTraditional"))->setText(QStringLiteral("中文(繁體)"));
     newAction("mnOption", {}, [this] { mnOptionClick(); });
 
-    newAction("mnContent", {}, [] { ShowHelpContents(); });
+    newAction("mnContent", QKeySequence::HelpContents, [] { ShowHelpContents(); });
     newAction("mnKeyWord", {}, [] { ShowHelpIndex(); });
     newAction("mnFullText", {}, [] { ShowHelpSearch(); });
     newAction("mnTipOfDay", {}, [this] { ShowTipOfDay(this); });
@@ -207,6 +217,7 @@ void TMainForm::createMenus()
     const auto menu = [this](const char *name, QWidget *parent) {
         auto *m = new QMenu(QString::fromLatin1(name), parent);
         m->setObjectName(QString::fromLatin1(name));
+        m->setToolTipsVisible(true); // a disabled command says why
         return m;
     };
 
@@ -241,14 +252,10 @@ void TMainForm::createToolbar()
     TBToolbar1->setMovable(false);
     TBToolbar1->setIconSize(QSize(32, 32));
     addToolBar(Qt::TopToolBarArea, TBToolbar1);
-    int image = 0;
     for (const ToolbarButton &entry : kToolbar) {
         auto *button = new QToolButton(TBToolbar1);
         button->setObjectName(QString::fromLatin1(entry.button));
-        QAction *act = action(QString::fromLatin1(entry.action));
-        if (image < LargeImg.size()) act->setIcon(LargeImg.at(image));
-        ++image;
-        button->setDefaultAction(act);
+        button->setDefaultAction(action(QString::fromLatin1(entry.action)));
         // The toolbar passes its layout on to the buttons it makes itself, not to these.
         connect(TBToolbar1, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);
         connect(TBToolbar1, &QToolBar::iconSizeChanged, button, &QToolButton::setIconSize);
@@ -270,9 +277,13 @@ void TMainForm::createStatusBar()
         auto *panel = new QLabel(StatusBar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setFixedWidth(kPanelWidths[i]);
+        // The first panel takes what the others leave, so the window can still be made narrower.
+        if (i == 0)
+            panel->setMinimumWidth(kPanelMinimum);
+        else
+            panel->setFixedWidth(kPanelWidths[i]);
         if (i >= 2 && i <= 4) panel->setAlignment(Qt::AlignCenter);
-        StatusBar->addWidget(panel);
+        StatusBar->addWidget(panel, i == 0 ? 1 : 0);
         StatusPanels[i] = panel;
     }
     ProgressBar1 = new QProgressBar(StatusPanels[1]);
@@ -281,6 +292,7 @@ void TMainForm::createStatusBar()
     auto *inPanel = new QHBoxLayout(StatusPanels[1]);
     inPanel->setContentsMargins(1, 1, 1, 1);
     inPanel->addWidget(ProgressBar1);
+    ProgressBar1->hide(); // shown only while something runs
 }
 
 void TMainForm::createTimers()
@@ -304,12 +316,11 @@ void TMainForm::createTimers()
     m_exitWait = timer("ExitWait", 100, &TMainForm::continueExit);
 }
 
-void TMainForm::loadIcons()
+void TMainForm::applyIcons()
 {
-    for (int i = 1; i <= 16; ++i) {
-        const QString file = appPath() + QStringLiteral("res/big%1.ico").arg(i);
-        if (QFileInfo::exists(file)) LargeImg.append(QIcon(file));
-    }
+    for (const ActionIcon &entry : kActionIcons)
+        if (QAction *act = action(QString::fromLatin1(entry.action)))
+            act->setIcon(ProgramIcon(QString::fromLatin1(entry.theme), QString::fromLatin1(entry.bundled)));
 }
 
 } // namespace tessarin

@@ -44,10 +44,86 @@ inline constexpr ToolbarButton kToolbar[] = {
 };
 
 inline constexpr int kPanelWidths[6] = {300, 100, 75, 75, 95, 50};
-inline constexpr int kPanelSpare = 463; // what the panels after the first take of the window's width
+inline constexpr int kPanelMinimum = 60; // the first panel: status texts
 
 inline const QStringList kWeekDayNames = {
     QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"), QStringLiteral("星期四"),
     QStringLiteral("星期五"), QStringLiteral("星期六"), QStringLiteral("星期日")};
+
+// The icon of each action: the icon theme's standard name (none: the program's own mark
+// only) and the program's own drawing, res/<name>.svg.
+struct ActionIcon {
+    const char *action;
+    const char *theme;
+    const char *bundled;
+};
+inline constexpr ActionIcon kActionIcons[] = {
+    {"mnSwapUser", "system-users", "switch-user"},
+    {"mnModiPass", "dialog-password", "password"},
+    {"mnNewUser", "contact-new", "new-user"},
+    {"mnBackDB", "document-save", "backup"},
+    {"mnRestoreDB", "document-revert", "restore"},
+    {"mnExit", "application-exit", "exit"},
+    {"Action1", "window-close", "close-all"},
+    {"Action2", "window-new", "open-all"},
+    {"btnComtel", "call-start", "telephone"},
+    {"btnZipcode", nullptr, "zipcode"},
+    {"mnUpdateOut", "document-send", "sync-out"},
+    {"mnUpdateIn", "document-open", "sync-in"},
+    {"mnOption", "preferences-system", "options"},
+    {"mnContent", "help-contents", "help"},
+    {"mnKeyWord", "help-browser", "help-index"},
+    {"mnFullText", "edit-find", "find"},
+    {"mnTipOfDay", "dialog-information", "tip"},
+    {"mnAbout", "help-about", "about"},
+    {"btnTask", "x-office-calendar", "calendar"},
+    {"btnAddrBook", "x-office-address-book", "address-book"},
+    {"btnNoteBook", "accessories-text-editor", "notes"},
+    {"btnAccount", "accessories-calculator", "accounts"},
+    {"btnStock", "x-office-spreadsheet", "stocks"},
+    {"btnEmail", "internet-mail", "mail"},
+    {"btnFavorite", "user-bookmarks", "favorites"},
+    {"pmOpenClose", nullptr, "show-hide"},
+    {"pmEmail", "internet-mail", "mail"},
+    {"pmAboutPIM", "help-about", "about"},
+    {"pmAddCalc", "appointment-new", "new-task"},
+    {"pmAddNote", "document-new", "new-note"},
+    {"pmNewMail", "mail-message-new", "mail"},
+    {"pmGoCalc", "x-office-calendar", "calendar"},
+    {"pmSwap", "system-users", "switch-user"},
+    {"pmSeekCard", "x-office-address-book", "address-book"},
+    {"pmPrompt", "appointment-soon", "task"},
+    {"pmExit", "application-exit", "exit"},
+    {"EditCut1", "edit-cut", "cut"},
+    {"EditCopy1", "edit-copy", "copy"},
+    {"EditPaste1", "edit-paste", "paste"},
+    {"EditSelectAll1", "edit-select-all", "select-all"},
+    {"EditUndo1", "edit-undo", "undo"},
+    {"SearchFind1", "edit-find", "find"},
+    {"SearchFindNext1", nullptr, "find-next"},
+};
+
+// What serves a command: a window class or a command another module registers, or a
+// module that is not part of this program. A command whose window or command is not
+// registered is disabled, with a hint that says why.
+enum class ServedBy { Form, Command, OtherEdition };
+struct CommandSource {
+    const char *action;
+    ServedBy by;
+    const char *name; // the window class or the registered command
+};
+inline constexpr CommandSource kCommandSources[] = {
+    {"btnTask", ServedBy::Form, "TTaskFrm"},           {"pmGoCalc", ServedBy::Form, "TTaskFrm"},
+    {"pmAddCalc", ServedBy::Form, "TTaskItemFrm"},     {"btnAddrBook", ServedBy::Form, "TAddrBookFrm"},
+    {"pmSeekCard", ServedBy::Form, "TAddrBookFrm"},    {"btnNoteBook", ServedBy::Form, "TNoteFrm"},
+    {"pmAddNote", ServedBy::Form, "TNoteFrm"},         {"btnComtel", ServedBy::Form, "TComTelFrm"},
+    {"btnZipcode", ServedBy::Form, "TZipCodeFrm"},     {"mnOption", ServedBy::Form, "TSetOptionFrm"},
+    {"mnBackDB", ServedBy::Command, "mnBackDB"},       {"mnRestoreDB", ServedBy::Command, "mnRestoreDB"},
+    {"mnUpdateOut", ServedBy::Command, "mnUpdateOut"}, {"mnUpdateIn", ServedBy::Command, "mnUpdateIn"},
+    {"pmPrompt", ServedBy::Command, "pmPrompt"},       {"btnAccount", ServedBy::OtherEdition, nullptr},
+    {"btnStock", ServedBy::OtherEdition, nullptr},     {"btnEmail", ServedBy::OtherEdition, nullptr},
+    {"btnFavorite", ServedBy::OtherEdition, nullptr},  {"pmEmail", ServedBy::OtherEdition, nullptr},
+    {"pmNewMail", ServedBy::OtherEdition, nullptr},
+};
 
 } // namespace tessarin::mainform

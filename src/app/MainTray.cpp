@@ -4,14 +4,13 @@
 
 #include "app/Password.h"
 #include "platform/LangFile.h"
-#include "platform/ProgramFolder.h"
 #include "platform/Session.h"
 #include "platform/ToneSink.h"
+#include "ui/ProgramIcon.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -72,22 +71,23 @@ void TMainForm::rebuildTrayIcon()
 {
     m_trayFrames.clear();
     m_trayFrameFiles.clear();
-    const QString res = appPath() + QStringLiteral("res/");
-    const auto add = [this](const QString &file) {
-        if (!QFileInfo::exists(file)) return false;
+    const auto add = [this](const QString &name) {
+        const QString file = BundledIconFile(name);
+        if (file.isEmpty()) return false;
         m_trayFrames.append(QIcon(file));
         m_trayFrameFiles.append(file);
         return true;
     };
-    if (!add(res + QStringLiteral("tessarin.ico"))) {
+    // The program's own drawings: the frames must tell the signals apart at a glance.
+    if (!add(QStringLiteral("tessarin"))) {
         m_trayFrames.append(style()->standardIcon(QStyle::SP_ComputerIcon));
         m_trayFrameFiles.append(QString());
     }
-    if (m_traySignals.value(kTask)) add(res + QStringLiteral("task.ico"));
+    if (m_traySignals.value(kTask)) add(QStringLiteral("task"));
     if (m_traySignals.value(kMail))
         for (int i = 1; i <= 3; ++i)
-            add(res + QStringLiteral("mail%1.ico").arg(i));
-    if (m_traySignals.value(kStock)) add(res + QStringLiteral("stock.ico"));
+            add(QStringLiteral("mail%1").arg(i));
+    if (m_traySignals.value(kStock)) add(QStringLiteral("stock"));
     stopTrayAnimation();
 }
 

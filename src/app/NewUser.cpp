@@ -12,6 +12,7 @@
 #include "ui/Messages.h"
 #include "ui/Translate.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFile>
 #include <QFileInfo>
@@ -42,16 +43,6 @@ Status copyIntoUserArchive(TGnTbl &table, const QString &member)
     }
     const Status closed = table.CloseTable();
     return status ? closed : status;
-}
-
-// Signs `name` in again after a failed creation; nobody when `name` is empty.
-void signInAgain(const QString &name)
-{
-    session().CurUserName = name;
-    if (name.isEmpty()) return;
-    SelectUserDb(name);
-    logIfFailed(logApp, dm().User.OpenTable(), QStringLiteral("signing %1 in again").arg(name));
-    OpenMailTables();
 }
 
 int userNameSize()
@@ -108,7 +99,7 @@ Status CreateUser(const QString &name, const QString &password, const QString &f
     Status undone = m.TmpQry.ExecSql(QStringLiteral("delete from Users where UserName = ") + quotedName);
     if (undone) undone = m.Users.SaveTable();
     logIfFailed(logApp, undone, QStringLiteral("removing the half-made user %1").arg(name));
-    signInAgain(previous);
+    (void)SignInAgain(previous); // it says itself what failed; the creation's own error follows
     return status;
 }
 
@@ -161,6 +152,9 @@ void TNewUserFrm::InputUserNameExit()
 
 void TNewUserFrm::DatabasePathExit()
 {
+    // Browsing for the folder and leaving the window are no reasons to insist on it.
+    const QWidget *next = QApplication::focusWidget();
+    if (next == Button4 || next == btnClose) return;
     if (!DatabasePath->text().isEmpty() && !QFileInfo(DatabasePath->text()).isDir()) {
         ShowMsg(GetLangStr(QStringLiteral("DataFolderNotExists")));
         DatabasePath->setFocus(Qt::OtherFocusReason);

@@ -15,6 +15,8 @@
 #include "storage/datamod.h"
 #include "sync/ComFuncs.h"
 #include "ui/Messages.h"
+#include "ui/ProgramIcon.h"
+#include "ui/QtTranslations.h"
 #include "ui/TipOfDay.h"
 
 #include <QApplication>
@@ -119,13 +121,22 @@ StartUp::~StartUp()
 
 int StartUp::run()
 {
-    if (!takeInstanceLock()) return m_failed ? 1 : 0;
+    if (!takeInstanceLock()) {
+        if (m_failed || !InstanceLock::holderIsClosing()) return m_failed ? 1 : 0;
+        chooseLanguage();
+        reportError(GetLangStr(QStringLiteral("StillClosing")));
+        return 1;
+    }
+    QApplication::setWindowIcon(ProgramIcon({}, QStringLiteral("tessarin")));
     if (!start()) {
         // What was open is only what start-up itself read: nobody edited anything yet.
         logIfFailed(logApp, shutDown(), QStringLiteral("closing the data module"));
         return m_failed ? 1 : 0;
     }
-    const int code = QApplication::exec();
+    // Exit may have been chosen while start-up still ran: a quit asked for before the
+    // message loop runs is lost, and the loop would then never end.
+    const bool exited = hooks.mainWindowExited && hooks.mainWindowExited();
+    const int code = exited ? 0 : QApplication::exec();
     const Status closed = shutDown();
     if (!closed) {
         reportError(closed.message());
@@ -180,11 +191,11 @@ void StartUp::chooseLanguage()
 {
     session().LangName = GetSystemLanguageName();
     OpenLangFile(session().LangName + QStringLiteral(".ini"));
+    UseQtTranslations(session().LangName);
 }
 
 void StartUp::showSplash()
 {
-    QApplication::setApplicationDisplayName(kProductTitle);
     if (quiet()) return;
     m_splash = new TAboutBox(TAboutBox::Mode::Splash);
     m_splash->setAttribute(Qt::WA_DeleteOnClose);
@@ -218,12 +229,13 @@ void StartUp::createMainWindow()
     // program, and the language the installation chose.
     const QString app = appPath();
     for (const QString &folder :
-         {QStringLiteral("dat"), QStringLiteral("tmp"), QStringLiteral("msg"), QStringLiteral("language"),
-          QStringLiteral("dat/day%1").arg(Clock::today().dayOfWeek())})
+         {QStringLiteral("dat"), QStringLiteral("tmp"), QStringLiteral("msg"), QStringLiteral("language")})
         makePrivateFolder(app + folder);
+    makePrivateFolder(DayCopyFolder(app + QStringLiteral("dat/"), Clock::today().dayOfWeek()));
     if (!session().UserDataPath.isEmpty()) makePrivateFolder(session().UserDataPath + QStringLiteral("msg"));
     session().LangName = GetSysStr(QStringLiteral("language"), session().LangName);
     OpenLangFile(session().LangName + QStringLiteral(".ini"));
+    UseQtTranslations(session().LangName);
     m_dm->setLanguageMembers(session().isChinese());
 }
 
@@ -231,7 +243,8 @@ void StartUp::copyConfigArchive()
 {
     const QString app = appPath();
     copyFileReplacing(app + QStringLiteral("Tessarin.gdb"),
-                      app + QStringLiteral("dat/day%1/Tessarin.gdb").arg(Clock::today().dayOfWeek()));
+                      DayCopyFolder(app + QStringLiteral("dat/"), Clock::today().dayOfWeek()) +
+                          QStringLiteral("Tessarin.gdb"));
 }
 
 bool StartUp::maintainUserFiles()
@@ -261,6 +274,8 @@ bool StartUp::askFirstUser()
     const QString name = hooks.newUserWindow ? hooks.newUserWindow() : QString();
     if (name.isEmpty()) return false;
     session().CurUserName = name;
+    // A user with a password is asked for it next: the login names the user already.
+    rememberUserName(name);
     return true;
 }
 

@@ -39,6 +39,9 @@ struct StartUpHooks {
     std::function<void()> showTipOfDay;
     // Starts the main window's timers and shows the tray icon.
     std::function<void()> startTimers;
+    // Whether the main window has been told to exit already (Exit chosen while start-up
+    // still ran): the program then ends instead of entering its message loop.
+    std::function<bool()> mainWindowExited;
     // Tells the user why the program cannot go on (stand-in: a message box).
     std::function<void(const QString &message)> reportError;
 };
@@ -56,7 +59,8 @@ public:
     StartUpHooks hooks;
 
     // The whole sequence and the message loop; the program's exit code. Returns at once,
-    // with 0 and without any window, when another copy is running.
+    // with 0 and without any window, when another copy is running; when that copy is
+    // still closing, says so first.
     int run();
     // The steps after the instance lock, up to a signed-in user; false when the program
     // is to end instead (no user, nobody signed in, configuration unreadable).
@@ -70,7 +74,7 @@ public:
     void showSplash();        // the application title; the about window as splash unless quiet
     void createDataModule();  // program folder, passwords, the "language" setting
     void createMainWindow();  // hidden; creates the program's folders
-    void copyConfigArchive(); // Tessarin.gdb into dat/day<weekday>/
+    void copyConfigArchive(); // Tessarin.gdb into dat/Day<weekday>/
     bool
     maintainUserFiles(); // weekday copies, old file names, copies from dat/; false when Users cannot be read
     bool askFirstUser(); // only when no user is registered; false when none was created

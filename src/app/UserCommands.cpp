@@ -35,6 +35,7 @@ bool SwapUser(const UserCommandHooks &hooks)
     run(hooks.closeAllWindows);
     run(hooks.stopTimers);
     Tdm &m = dm();
+    const QString previous = session().CurUserName;
     // The user's edits are written before anything closes; when they cannot be, the user
     // stays signed in with them.
     if (Status saved = m.SaveDb(); !saved) {
@@ -44,7 +45,12 @@ bool SwapUser(const UserCommandHooks &hooks)
     }
     if (Status closed = m.CloseDb(); !closed) ShowFailure(QStringLiteral("SaveFailed"), closed);
     if (Status users = OpenUsers(); !users) ShowFailure(QStringLiteral("ArchiveUnreadable"), users);
-    if (!RunLoginWindow(UsersWithArchive())) return false;
+    if (!RunLoginWindow(UsersWithArchive())) {
+        // Leaving the login returns to the user who was signed in; the program ends only
+        // when that user's archive cannot be opened again.
+        if (Status closed = m.CloseDb(); !closed) ShowFailure(QStringLiteral("SaveFailed"), closed);
+        if (previous.isEmpty() || !SignInAgain(previous)) return false;
+    }
 
     run(hooks.buildAddressBook);
     if (hooks.showUserName) hooks.showUserName(session().CurUserName);

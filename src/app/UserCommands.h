@@ -26,9 +26,9 @@ struct UserCommandHooks {
     std::function<void(const QString &name)> showUserName; // status panel 5
 };
 
-// mnSwapUser: closes the user's windows and tables and shows the login window. True when a
-// user signed in and the program goes on; false when nobody did and the caller ends the
-// program.
+// mnSwapUser: closes the user's windows and tables and shows the login window. When nobody
+// signs in there, the user who was signed in is signed in again. True when a user is signed
+// in and the program goes on; false when nobody is and the caller ends the program.
 bool SwapUser(const UserCommandHooks &hooks);
 
 // mnNewUser: the new-user window between stopped and restarted timers; a created user is

@@ -140,4 +140,17 @@ void OpenMailTables()
     m.MailList.setFiltered(true);
 }
 
+bool SignInAgain(const QString &name)
+{
+    session().CurUserName = name;
+    if (name.isEmpty()) return true;
+    SelectUserDb(name);
+    if (const Status opened = dm().User.OpenTable(); !opened) {
+        ShowMsg(opened.message());
+        return false;
+    }
+    OpenMailTables();
+    return true;
+}
+
 } // namespace tessarin

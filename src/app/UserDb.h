@@ -44,6 +44,12 @@ bool FindRegisteredUser(const QString &typed, QString *name = nullptr, QString *
 // The registered users whose archive exists, last row first (rows are not removed).
 QStringList UsersWithArchive();
 
+// Signs `name` in again, as they were before a sign-in that did not happen (a new user that
+// could not be created, a switch of user that was left): the name, the user database, the
+// User table and the mail tables. An empty name leaves nobody signed in. False, with the
+// reason shown, when the user's archive cannot be opened.
+bool SignInAgain(const QString &name);
+
 // Opens the mail module's tables of the signed-in user: the accounts, hosts, proxies, the
 // mail list ordered by receipt and without deleted mail, and the blocked senders.
 void OpenMailTables();

@@ -19,6 +19,12 @@ constexpr QStringView branches = u"子丑寅卯辰巳午未申酉戌亥";
 constexpr QStringView animals = u"鼠牛虎兔龙蛇马羊猴鸡狗猪";
 constexpr QStringView monthNames = u"正二三四五六七八九十冬腊";
 
+// The characters of the lunar texts whose traditional form differs, and that form.
+constexpr QStringView simplifiedChars = u"闰腊龙马鸡猪惊蛰满种处谷节阳农历爱妇树费气卫动护电烟儿环党归厨军谊"
+                                        u"师游庆邮标准宝贝粮学圣诞万门宠书劳无国";
+constexpr QStringView traditionalChars = u"閏臘龍馬雞豬驚蟄滿種處穀節陽農曆愛婦樹費氣衛動護電煙兒環黨歸廚軍誼"
+                                         u"師遊慶郵標準寶貝糧學聖誕萬門寵書勞無國";
+
 constexpr QStringView dayNames[30] = {
     u"初一", u"初二", u"初三", u"初四", u"初五", u"初六", u"初七", u"初八", u"初九", u"初十",
     u"十一", u"十二", u"十三", u"十四", u"十五", u"十六", u"十七", u"十八", u"十九", u"二十",
@@ -250,6 +256,14 @@ QString DayFestivalText(const QDate &date)
 {
     const int lunar = LunarDate(date);
     return lunar ? festivalText(date, lunar) : QString();
+}
+
+QString LunarTraditional(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result)
+        if (const qsizetype at = simplifiedChars.indexOf(c); at >= 0) c = traditionalChars[at];
+    return result;
 }
 
 } // namespace tessarin

@@ -69,4 +69,8 @@ QString LunarDayText(const QDate &date);
 // after 19 April 2001.
 QString DayFestivalText(const QDate &date);
 
+// A lunar text (month, day, year, festival and solar-term names, "农历") in traditional
+// characters, for the 繁體 interface; characters the two forms share stay as they are.
+QString LunarTraditional(const QString &text);
+
 } // namespace tessarin

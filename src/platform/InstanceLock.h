@@ -14,4 +14,11 @@ enum class Outcome { Held, OtherCopyRuns, Unusable };
 // reason in `*error`.
 Outcome tryAcquire(QString *error = nullptr);
 
+// Marks the copy holding the lock as closing (written into the lock file), so a copy started
+// meanwhile can tell the user to wait instead of ending silently.
+void markClosing();
+
+// Whether the copy that holds the lock has marked itself closing.
+bool holderIsClosing();
+
 } // namespace tessarin::InstanceLock

@@ -19,6 +19,8 @@ struct Session {
 
     // The active language is Chinese when its name contains "中文".
     bool isChinese() const { return LangName.contains(QStringLiteral("中文")); }
+    // The traditional-character language ("中文(繁體)").
+    bool isTraditional() const { return LangName.contains(QStringLiteral("繁")); }
 };
 
 Session &session();

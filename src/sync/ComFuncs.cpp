@@ -16,10 +16,22 @@ bool dayCopyNeedsGuard(quint32 current, quint32 previous)
     return current < threeQuarters;
 }
 
+QString DayCopyFolder(const QString &folder, int weekday)
+{
+    const QString name = QStringLiteral("Day%1").arg(weekday);
+    const QString oldName = QStringLiteral("day%1").arg(weekday);
+    QDir dir(folder);
+    // Older installations wrote the configuration archive's copies under the lower-case
+    // name; they move to the one spelling (on a file system that tells the two apart).
+    if (!dir.exists(name) && dir.exists(oldName) && !dir.rename(oldName, name))
+        return folder + oldName + u'/';
+    return folder + name + u'/';
+}
+
 void KeepDayCopy(const QString &fileName, const QString &dataFolder, const QString &defaultFolder)
 {
     const QString file = dataFolder + fileName;
-    const QString dayFolder = dataFolder + QStringLiteral("Day%1/").arg(Clock::today().dayOfWeek());
+    const QString dayFolder = DayCopyFolder(dataFolder, Clock::today().dayOfWeek());
     const QString dayCopy = dayFolder + fileName;
 
     // A data folder used for the first time takes the user's file from the default folder.

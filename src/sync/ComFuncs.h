@@ -13,6 +13,11 @@ namespace tessarin
 // truncates, exactly as the guard copies of existing installations were decided.
 bool dayCopyNeedsGuard(quint32 current, quint32 previous);
 
+// The folder of a weekday's copies in `folder` (ending with "/"): folder + "Day<w>/". A
+// folder of the older spelling "day<w>" is renamed to it first; when that fails, its path is
+// given, so the copies already there are still read and replaced.
+QString DayCopyFolder(const QString &folder, int weekday);
+
 // The weekday copy of `fileName` from the data folder into its subfolder "Day<w>/", w the
 // weekday of Clock::today() (1 = Monday ... 7 = Sunday). Folders end with "/".
 // When the data folder lacks the file and differs from `defaultFolder`, the default

@@ -16,6 +16,17 @@ struct Registry {
     std::function<void(ReminderTick)> reminderPass;
 };
 
+std::function<void()> &observer()
+{
+    static std::function<void()> instance;
+    return instance;
+}
+
+void notify()
+{
+    if (observer()) observer()();
+}
+
 Registry &registry()
 {
     static Registry instance;
@@ -27,6 +38,7 @@ Registry &registry()
 void RegisterForm(const QString &className, FormFactory factory)
 {
     registry().forms.insert(className, std::move(factory));
+    notify();
 }
 
 FormFactory RegisteredForm(const QString &className)
@@ -37,6 +49,22 @@ FormFactory RegisteredForm(const QString &className)
 void RegisterCommand(const QString &name, std::function<void()> command)
 {
     registry().commands.insert(name, std::move(command));
+    notify();
+}
+
+bool FormRegistered(const QString &className)
+{
+    return bool(registry().forms.value(className));
+}
+
+bool CommandRegistered(const QString &name)
+{
+    return bool(registry().commands.value(name));
+}
+
+void setRegistrationObserver(std::function<void()> newObserver)
+{
+    observer() = std::move(newObserver);
 }
 
 bool RunRegisteredCommand(const QString &name)
@@ -78,6 +106,7 @@ void RunReminderPass(ReminderTick tick)
 void ClearRegistrations()
 {
     registry() = Registry();
+    notify();
 }
 
 } // namespace tessarin

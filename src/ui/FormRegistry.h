@@ -49,6 +49,14 @@ enum class ReminderTick { StartUp, Regular, BeforeHour };
 void RegisterReminderPass(std::function<void(ReminderTick tick)> pass);
 void RunReminderPass(ReminderTick tick);
 
+// Whether a window class or a command is registered.
+bool FormRegistered(const QString &className);
+bool CommandRegistered(const QString &name);
+
+// Called after every registration and after ClearRegistrations, so a window that offers
+// commands can enable those whose module has just arrived. One observer; null removes it.
+void setRegistrationObserver(std::function<void()> observer);
+
 // Removes every registration (tests).
 void ClearRegistrations();
 

@@ -5,6 +5,7 @@
 #include "storage/Settings.h"
 #include "storage/datamod.h"
 #include "ui/Messages.h"
+#include "ui/QtTranslations.h"
 #include "ui/Translate.h"
 
 #include <QApplication>
@@ -84,8 +85,7 @@ void ApplyLanguageToAllForms()
     FirstError result;
     if (hasDm() && dm().AddrFld.Active()) result(dm().AddrFld.CloseTable());
     OpenLangFile(session().LangName + QStringLiteral(".ini"));
-    // Before the retitling: window systems append the application name to a title when it is set.
-    QApplication::setApplicationDisplayName(GetLangStr(QStringLiteral("SoftName")));
+    UseQtTranslations(session().LangName);
     TranslateForms(openForms());
     if (hasDm() && !session().CurUserName.isEmpty()) result(switchLanguageTables(dm()));
     if (!result.status.ok()) ShowMsg(result.status.message());

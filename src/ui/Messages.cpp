@@ -3,8 +3,11 @@
 #include "platform/LangFile.h"
 #include "platform/ProgramFolder.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace tessarin
@@ -12,6 +15,8 @@ namespace tessarin
 
 namespace
 {
+
+constexpr int kTitleBarExtras = 120; // the frame's icon and buttons beside a caption
 
 MessageBoxHook &messageBoxHook()
 {
@@ -25,11 +30,36 @@ FileDialogHook &fileDialogHook()
     return hook;
 }
 
+// The window a box belongs to: the modal dialog in front, else the active window. A box
+// without one could open behind a window that stays on top and look like a frozen program.
+QWidget *boxOwner()
+{
+    QWidget *owner = QApplication::activeModalWidget();
+    if (!owner) owner = QApplication::activeWindow();
+    return owner;
+}
+
+// A short message makes a narrow box whose frame would cut the caption: the box is kept as
+// wide as the caption in a bold face, with room for the frame's icon and buttons.
+void keepTitleWhole(QMessageBox &box)
+{
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
+}
+
 int runBox(QMessageBox::Icon icon, const QString &caption, const QString &text,
            QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(icon, caption.isEmpty() ? GetLangStr(QStringLiteral("SoftName")) : caption, text,
-                    buttons);
+    QWidget *owner = boxOwner();
+    QMessageBox box(icon, caption.isEmpty() ? GetLangStr(QStringLiteral("SoftName")) : caption, text, buttons,
+                    owner);
+    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    keepTitleWhole(box);
     box.setWindowModality(Qt::ApplicationModal);
     if (messageBoxHook()) return messageBoxHook()(box);
     return box.exec();
@@ -57,19 +87,23 @@ bool AskOkCancel(const QString &text)
 QString AskOpenFile(const QString &initialName, const QString &title, const QString &description,
                     const QString &extension)
 {
-    QFileDialog dialog(nullptr, title);
+    QFileDialog dialog(boxOwner(), title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(description + QStringLiteral(" (*.") + extension + u')');
     dialog.selectFile(initialName);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    QString chosen;
-    if (fileDialogHook())
-        chosen = fileDialogHook()(dialog);
-    else if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        chosen = dialog.selectedFiles().constFirst();
+    const QString chosen = RunFileDialog(dialog);
     QDir::setCurrent(appPath());
     return chosen;
+}
+
+QString RunFileDialog(QFileDialog &dialog)
+{
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (fileDialogHook()) return fileDialogHook()(dialog);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        return dialog.selectedFiles().constFirst();
+    return {};
 }
 
 void setMessageBoxHook(MessageBoxHook hook)

@@ -32,6 +32,10 @@ bool AskOkCancel(const QString &text);
 QString AskOpenFile(const QString &initialName, const QString &title, const QString &description,
                     const QString &extension);
 
+// Shows a prepared file or folder dialog modally (or hands it to the file dialog hook); the
+// chosen path, or "" when cancelled.
+QString RunFileDialog(QFileDialog &dialog);
+
 // When set, called with the prepared box instead of showing it; returns the button the
 // user would have pressed (a QMessageBox::StandardButton).
 using MessageBoxHook = std::function<int(QMessageBox &box)>;

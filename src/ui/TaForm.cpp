@@ -3,8 +3,17 @@
 #include "ui/MainServices.h"
 #include "ui/Translate.h"
 
+#include <QFontMetrics>
+
 namespace tessarin
 {
+
+namespace
+{
+
+constexpr int kTitleBarExtras = 120;
+
+} // namespace
 
 // Dialogs belong to the main window once it exists, so they stay in front of it.
 TaForm::TaForm(QWidget *parent) : QDialog(parent ? parent : MainWindow()) {}
@@ -12,6 +21,12 @@ TaForm::TaForm(QWidget *parent) : QDialog(parent ? parent : MainWindow()) {}
 void TaForm::showEvent(QShowEvent *event)
 {
     if (!isLanguageApplied(this)) ApplyLanguage(this);
+    // A small dialog is at least as wide as its title, which the frame would cut otherwise:
+    // room for the title in a bold face, the window icon and the frame's buttons.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarExtras;
+    if (!windowTitle().isEmpty() && width() < titleWidth) resize(titleWidth, height());
     QDialog::showEvent(event);
 }
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -55,7 +56,7 @@ private Q_SLOTS:
                   "The icon flashes when an item is due.");
         writePage(folder, "Cards.htm", "Address book", "contact；card, reminder",
                   "Pinyin initials find a CARD.");
-        writePage(folder, "Zebra.htm", "", "", "A page without a title, not in the contents.");
+        writePage(folder, "Zebra.htm", "", "字体, 安装", "A page without a title, not in the contents.");
         writeFile(folder + "contents.txt",
                   "HTML/Welcome.htm\nHTML/Gone.htm\n  HTML/Cards.htm  \nHTML/Alarm.htm\n");
 
@@ -68,7 +69,9 @@ private Q_SLOTS:
         QCOMPARE(book.title("HTML/Alarm.htm"), QStringLiteral("Reminders"));
         QCOMPARE(book.title("HTML/Zebra.htm"), QStringLiteral("HTML/Zebra.htm"));
 
-        QCOMPARE(book.keywords(), (QStringList{"card", "contact", "hourly chime", "reminder", "welcome"}));
+        // Chinese keywords in pinyin order (an, zi), not in the order of their code points.
+        QCOMPARE(book.keywords(),
+                 (QStringList{"card", "contact", "hourly chime", "reminder", "welcome", "安装", "字体"}));
         QCOMPARE(book.pageOf("reminder"), QStringLiteral("HTML/Cards.htm")); // the first in contents order
         QCOMPARE(book.pageOf("  Hourly   chime "), QStringLiteral("HTML/Alarm.htm"));
         QCOMPARE(book.pageOf("no such word"), HelpBook::welcomePage());
@@ -105,6 +108,10 @@ private Q_SLOTS:
             QFile file(book.absolutePath(page.path));
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QString html = QString::fromUtf8(file.readAll());
+            // A line break between two Chinese characters would show as a stray space.
+            static const QRegularExpression brokenLine(
+                QStringLiteral("[^\\x{0}-\\x{7f}]\\n\\s*[^\\x{0}-\\x{7f}]"));
+            QVERIFY2(!brokenLine.match(html).hasMatch(), qPrintable(page.path));
             for (const QRegularExpressionMatch &m : link.globalMatch(html)) {
                 const QString target = QFileInfo(book.absolutePath(page.path)).dir().filePath(m.captured(1));
                 QVERIFY2(QFileInfo::exists(target), qPrintable(page.path + " -> " + m.captured(1)));
@@ -152,6 +159,12 @@ private Q_SLOTS:
         QCOMPARE(window->ContentsList->count(), 10);
         QCOMPARE(window->currentPage(), HelpBook::welcomePage());
         QCOMPARE(window->windowTitle(), QStringLiteral("Tessarin Help"));
+
+        // On screen, whole; Esc closes it.
+        QVERIFY(window->screen()->availableGeometry().contains(window->geometry()));
+        QPointer<THelpWindow> open = window;
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!open || !open->isVisible());
 
         QVERIFY(QDir(stage.path() + "help/English").removeRecursively());
         ShowHelpContents();

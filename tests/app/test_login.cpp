@@ -6,6 +6,7 @@
 #include "app/About.h"
 #include "app/LastUser.h"
 #include "app/UserDb.h"
+#include "ui/Messages.h"
 #include "ui/Translate.h"
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 using namespace tessarin;
@@ -185,8 +187,20 @@ private Q_SLOTS:
         QCOMPARE(box->DatabasePath->text(), folder + u'/');
         QCOMPARE(QApplication::focusWidget(), box->InputPassword);
 
+        // The box belongs to the login window and stays above it, so it cannot hide behind it.
+        QWidget *owner = nullptr;
+        bool onTop = false;
+        setMessageBoxHook([&](QMessageBox &message) {
+            owner = message.parentWidget();
+            onTop = message.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            f->messages << message.text();
+            return int(QMessageBox::Ok);
+        });
         typeName(QStringLiteral("Tomas"));
         QCOMPARE(f->messages, QStringList{f->lang("InvalidUser")});
+        QCOMPARE(owner, box.get());
+        QVERIFY(onTop);
+        QCOMPARE(box->lbMessage->text(), f->lang("InvalidUser"));
         QCOMPARE(box->DatabasePath->text(), QString());
         QVERIFY(box->InputUserName->isAncestorOf(QApplication::focusWidget()) ||
                 QApplication::focusWidget() == box->InputUserName);

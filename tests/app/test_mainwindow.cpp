@@ -19,10 +19,13 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -238,16 +241,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("missing");
         QTest::addColumn<QStringList>("frames");
         QTest::addColumn<int>("toneSets");
-        const QStringList task{"task.ico"};
-        const QStringList mail{"mail1.ico", "mail2.ico", "mail3.ico"};
+        const QStringList task{"task.svg"};
+        const QStringList mail{"mail1.svg", "mail2.svg", "mail3.svg"};
         QTest::newRow("nothing to signal") << QStringList() << "" << QStringList() << 0;
         QTest::newRow("task") << QStringList{"task"} << "" << task << 1;
-        QTest::newRow("stock, silent") << QStringList{"stock"} << "" << QStringList{"stock.ico"} << 0;
+        QTest::newRow("stock, silent") << QStringList{"stock"} << "" << QStringList{"stock.svg"} << 0;
         QTest::newRow("task and mail") << QStringList{"task", "mail"} << "" << task + mail << 2;
         QTest::newRow("all three") << QStringList{"task", "mail", "stock"} << ""
-                                   << task + mail + QStringList{"stock.ico"} << 3;
+                                   << task + mail + QStringList{"stock.svg"} << 3;
         QTest::newRow("a mail icon missing")
-            << QStringList{"mail"} << "mail2.ico" << QStringList{"mail1.ico", "mail3.ico"} << 1;
+            << QStringList{"mail"} << "mail2.svg" << QStringList{"mail1.svg", "mail3.svg"} << 1;
         QTest::newRow("unknown signal") << QStringList{"fax"} << "" << QStringList() << 0;
     }
     void traySignalsChooseTheIcons()
@@ -262,7 +265,7 @@ private Q_SLOTS:
 
         for (const QString &signal : signals)
             form->showTrayAni(signal, true);
-        QStringList expected{appPath() + "res/tessarin.ico"};
+        QStringList expected{appPath() + "res/tessarin.svg"};
         for (const QString &frame : frames)
             expected << appPath() + "res/" + frame;
         QCOMPARE(form->trayFrames(), expected);
@@ -289,6 +292,91 @@ private Q_SLOTS:
         QVERIFY(form->isVisible());
         QCOMPARE(form->trayFrames().size(), 1);
         QVERIFY(!form->trayAnimating());
+    }
+
+    // A command does something or says why not: one whose window or command is not
+    // registered yet is disabled with a hint, and comes alive when its module registers.
+    void commandsFollowWhatIsRegistered()
+    {
+        QAction *task = form->action("btnTask");
+        QAction *backup = form->action("mnBackDB");
+        QAction *mail = form->action("btnEmail");
+        QVERIFY(!task->isEnabled() && !backup->isEnabled() && !mail->isEnabled());
+        QCOMPARE(task->toolTip(), f->lang("NotAvailableYet"));
+        QCOMPARE(backup->toolTip(), f->lang("NotAvailableYet"));
+        QCOMPARE(mail->toolTip(), f->lang("NotInEdition"));
+        QVERIFY(f->lang("NotAvailableYet") != f->lang("NotInEdition"));
+
+        RegisterForm(QStringLiteral("TTaskFrm"), newTestForm);
+        RegisterCommand(QStringLiteral("mnBackDB"), [] {});
+        QVERIFY(task->isEnabled() && backup->isEnabled());
+        QVERIFY(task->toolTip() != f->lang("NotAvailableYet"));
+        QVERIFY(form->action("pmGoCalc")->isEnabled());
+        QVERIFY(!mail->isEnabled());
+        QVERIFY2(form->action("mnExit")->isEnabled() && form->action("mnTipOfDay")->isEnabled(),
+                 "the program's own commands are always there");
+        QVERIFY(!form->action("btnTask")->icon().isNull());
+    }
+
+    // Cut, copy, paste, select all, undo, find and find next act on the focused editor.
+    void editingActionsActOnTheFocusedEditor()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->startTimers();
+        auto *page = new QWidget;
+        auto *line = new QLineEdit(QStringLiteral("alpha"), page);
+        auto *text = new QTextEdit(page);
+        text->setPlainText(QStringLiteral("one two one"));
+        RegisterForm(QStringLiteral("TEditFrm"), [page] { return page; });
+        QVERIFY(form->openForm(QStringLiteral("TEditFrm")));
+        form->activateWindow();
+
+        line->setFocus();
+        QTRY_VERIFY(line->hasFocus());
+        form->action("EditSelectAll1")->trigger();
+        QCOMPARE(line->selectedText(), QStringLiteral("alpha"));
+        form->action("EditCut1")->trigger();
+        QCOMPARE(line->text(), QString());
+        form->action("EditUndo1")->trigger();
+        QCOMPARE(line->text(), QStringLiteral("alpha"));
+        line->setSelection(0, 2);
+        form->action("EditCopy1")->trigger();
+        line->end(false);
+        form->action("EditPaste1")->trigger();
+        QCOMPARE(line->text(), QStringLiteral("alphaal"));
+        QCOMPARE(form->action("EditCopy1")->shortcut(), QKeySequence(QKeySequence::Copy));
+        QCOMPARE(form->action("SearchFind1")->shortcut(), QKeySequence(QKeySequence::Find));
+
+        text->setFocus();
+        QTRY_VERIFY(text->hasFocus());
+        QVERIFY(form->findInFocusedEditor(QStringLiteral("one")));
+        QCOMPARE(text->textCursor().selectionStart(), 0);
+        form->action("SearchFindNext1")->trigger();
+        QCOMPARE(text->textCursor().selectionStart(), 8);
+        form->action("SearchFindNext1")->trigger();
+        QCOMPARE(text->textCursor().selectionStart(), 0); // from the start again
+        QVERIFY(!form->findInFocusedEditor(QStringLiteral("three")));
+    }
+
+    void viewAndLanguageMenus()
+    {
+        QCOMPARE(form->action("outSimplified")->isChecked(), session().LangName == "中文(中国)");
+        form->action("outEnglish")->trigger();
+        QVERIFY(form->action("outEnglish")->isChecked());
+        QVERIFY(!form->action("outSimplified")->isChecked() && !form->action("outTraditional")->isChecked());
+        // One program name in the title, and no build number 0 after the version.
+        const QString title = form->windowTitle();
+        QCOMPARE(title.count(f->lang("SoftName")), 1);
+        QVERIFY2(!title.contains(QStringLiteral("第0版")) && !title.contains(QStringLiteral("build 0")),
+                 qPrintable(title));
+
+        QVERIFY(form->MainBar->styleSheet().isEmpty());
+        form->action("XPStyleActn")->trigger();
+        QVERIFY2(!form->MainBar->styleSheet().isEmpty(), "the XP look differs from the standard one");
+        QCOMPARE(form->findChild<QMenu *>("mnFile")->styleSheet(), form->MainBar->styleSheet());
+        form->action("StdStyleActn")->trigger();
+        QVERIFY(form->MainBar->styleSheet().isEmpty());
     }
 
     void showCaptionPlacesImagesAboveOrBeside()
@@ -408,6 +496,8 @@ private Q_SLOTS:
             << "中文(中国)" << QDate(2005, 2, 9) << QStringList{"2005-2-9", "星期三", "农历正月春节"};
         QTest::newRow("a solar term on a Sunday")
             << "中文(中国)" << QDate(2005, 3, 20) << QStringList{"2005-3-20", "星期日", "农历二月春分"};
+        QTest::newRow("traditional characters in 繁體")
+            << "中文(繁體)" << QDate(2005, 2, 9) << QStringList{"2005-2-9", "星期三", "農曆正月春節"};
         QTest::newRow("English has no lunar panel")
             << "English" << QDate(2005, 3, 16) << QStringList{"2005-3-16", "Wednesday", ""};
     }
@@ -427,12 +517,24 @@ private Q_SLOTS:
         QCOMPARE(form->StatusPanels[5]->text(), QStringLiteral("Tom"));
         QCOMPARE(form->weekDayName(day.dayOfWeek()), panels[1]);
 
+        QCOMPARE(form->StatusPanels[4]->isVisibleTo(form.get()), !panels[2].isEmpty());
+
+        // The first panel takes what the others leave, and lets the window grow narrow again.
         form->resize(1000, 600);
-        QCOMPARE(form->StatusPanels[0]->width(), 1000 - 463);
+        QTRY_VERIFY(form->StatusPanels[0]->width() >= 1000 - 463);
+        QVERIFY(form->minimumSizeHint().width() < 700);
+        form->resize(640, 600);
+        QTRY_COMPARE(form->width(), 640);
+
+        // The progress bar shows only while something runs.
+        QVERIFY(!form->ProgressBar1->isVisibleTo(form.get()));
         form->showProgress(QStringLiteral("copying"), 40);
+        QVERIFY(form->ProgressBar1->isVisibleTo(form.get()));
         form->showProgress(QString(), 60);
         QCOMPARE(form->StatusPanels[0]->text(), QStringLiteral("copying"));
         QCOMPARE(form->ProgressBar1->value(), 60);
+        form->showProgress(QString(), 100);
+        QVERIFY(!form->ProgressBar1->isVisibleTo(form.get()));
     }
 
     void nextTaskTimerInterval_data()
@@ -515,7 +617,7 @@ private Q_SLOTS:
             QTimer::singleShot(0, form->action("mnExit"), &QAction::trigger);
             QTRY_VERIFY(exitWaits.count() >= 2);
             exitedDuringPass = form->hasExited();
-            QCOMPARE(form->StatusPanels[4]->text(), QStringLiteral("disabled"));
+            QCOMPARE(form->StatusPanels[4]->text(), f->lang("TimerDisabled"));
         });
         form->startTimers();
         form->TaskTimerTimer();
@@ -532,16 +634,18 @@ private Q_SLOTS:
         form->startTimers();
         QSignalSpy exitWaits(form->findChild<QTimer *>(QStringLiteral("ExitWait")), &QTimer::timeout);
         form->action("mnExit")->trigger();
-        QCOMPARE(form->StatusPanels[4]->text(), QStringLiteral("enabled"));
+        QCOMPARE(form->StatusPanels[4]->text(), f->lang("TimerEnabled"));
         QTRY_VERIFY(exitWaits.count() >= 2);
         QVERIFY(!form->hasExited());
         busy = false;
         QTRY_VERIFY(form->hasExited());
     }
 
-    void switchingUserWithoutSignInEndsTheProgram()
+    // Leaving the switch-user login returns to the user who was signed in.
+    void leavingTheSwitchUserLoginKeepsTheUser()
     {
         f->addUser(QStringLiteral("Tom"), QStringLiteral("secret"));
+        QCOMPARE(session().CurUserName, QStringLiteral("Tom"));
         form->show();
         form->startTimers();
         test::answeringModal([](QDialog *login) { login->reject(); },
@@ -549,7 +653,10 @@ private Q_SLOTS:
                                  form->action("mnSwapUser")->trigger();
                                  return 0;
                              });
-        QVERIFY(form->hasExited());
+        QVERIFY(!form->hasExited());
+        QCOMPARE(session().CurUserName, QStringLiteral("Tom"));
+        QCOMPARE(form->StatusPanels[5]->text(), QStringLiteral("Tom"));
+        QVERIFY(form->TaskTimer->isActive());
     }
 
     void quickNewTaskOpensTheEditorOnANewAppointment()

@@ -1,4 +1,5 @@
 #include "app/LastUser.h"
+#include "app/MAIN.h"
 #include "app/NewUser.h"
 #include "app/StartUp.h"
 #include "app/UserDb.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 using namespace tessarin;
 
@@ -157,14 +159,27 @@ private Q_SLOTS:
         QCOMPARE(m_newUserCalls, 1);
         QVERIFY(!m_loginShown);
         QVERIFY(m_errors.isEmpty());
-        QVERIFY(QDir(folder.path() + "dat/day3").exists());
+        QVERIFY(QDir(folder.path() + "dat/Day3").exists());
     }
 
-    void firstUserWithoutPasswordNeedsNoLogin()
+    void firstUserSignsInOrIsNamedAtLogin_data()
     {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("no password: signed in") << QString();
+        QTest::newRow("password: asked for it, name filled in") << QStringLiteral("pw");
+    }
+    void firstUserSignsInOrIsNamedAtLogin()
+    {
+        QFETCH(QString, password);
         test::StagedFolder folder;
         StartUp s({});
         watch(s);
+        QString offeredName;
+        s.hooks.loginWindow = [&](const QStringList &) {
+            m_loginShown = true;
+            offeredName = lastUserName();
+            return false;
+        };
         s.hooks.newUserWindow = [&] {
             Tdm &m = dm();
             Status made = m.Users.Append();
@@ -175,10 +190,16 @@ private Q_SLOTS:
             if (made) made = m.User.OpenTable();
             if (made) made = m.User.Append();
             m.User.FieldByName("UserName").setValue("超级密码");
+            if (!password.isEmpty()) m.User.FieldByName("password").setValue(password);
             if (made) made = m.User.Post();
             if (made) made = m.User.CloseTable();
             return made ? QStringLiteral("Ann") : QString();
         };
+        if (!password.isEmpty()) {
+            QVERIFY(!s.start());
+            QCOMPARE(offeredName, QStringLiteral("Ann"));
+            return;
+        }
         QVERIFY(s.start());
         QVERIFY(!m_loginShown);
         QCOMPARE(session().CurUserName, QStringLiteral("Ann"));
@@ -351,7 +372,7 @@ private Q_SLOTS:
         watch(s);
         s.start();
 
-        QCOMPARE(registeredUsers(app + "dat/day3/"), QStringList{"Tom"});
+        QCOMPARE(registeredUsers(app + "dat/Day3/"), QStringList{"Tom"});
         QCOMPARE(readFile(home + "TomPhoto.gdb"), QByteArray("photo"));
         QCOMPARE(readFile(home + "TomNote1.gdb"), QByteArray("note 1"));
         QCOMPARE(readFile(app + "dat/TomNote2.gdb"), QByteArray("note 2"));
@@ -472,6 +493,23 @@ private Q_SLOTS:
         TGnTbl &t = *m.table(table);
         QVERIFY_OK(t.OpenTable());
         QCOMPARE(t.RecordCount(), rows);
+    }
+
+    // Exit chosen as soon as the main window shows, while start-up still runs: the program
+    // ends instead of waiting in a message loop that nothing would end.
+    void exitDuringStartUpEndsTheProgram()
+    {
+        test::StagedFolder folder;
+        addUser(folder.path(), "Tom", "");
+        StartUp s({});
+        watch(s);
+        installMainWindowHooks(s.hooks);
+        s.hooks.buildAddressBook = [&s] {
+            QVERIFY(s.mainWindow()->isVisible());
+            qobject_cast<TMainForm *>(s.mainWindow())->action("mnExit")->trigger();
+        };
+        QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(99); }); // a loop nothing ends
+        QCOMPARE(s.run(), 0);
     }
 
     // The program touches only its own folders: files in the working folder named like

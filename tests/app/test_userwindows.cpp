@@ -10,9 +10,11 @@
 #include "app/UserPassword.h"
 #include "platform/ProgramFolder.h"
 #include "storage/ZipArchive.h"
+#include "ui/Messages.h"
 #include "ui/Translate.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -150,7 +152,22 @@ private Q_SLOTS:
                 // Created anyway: the archive cannot be written, and nobody is registered.
                 QTest::mouseClick(test::control<QPushButton>(window, "btnCreate"), Qt::LeftButton);
                 QVERIFY(window->isVisible());
+                // Browsing and closing are no reasons to insist on the folder.
+                folder->setFocus();
+                f->messages.clear();
+                QString browsedFrom;
+                setFileDialogHook([&](QFileDialog &dialog) {
+                    browsedFrom = dialog.directory().absolutePath();
+                    return f->path() + QStringLiteral("dat");
+                });
+                QTest::mouseClick(test::control<QPushButton>(window, "Button4"), Qt::LeftButton);
+                setFileDialogHook({});
+                QVERIFY(!browsedFrom.isEmpty());
+                QCOMPARE(folder->text(), f->path() + QStringLiteral("dat"));
+                folder->setText(missing);
+                folder->setFocus();
                 QTest::mouseClick(test::control<QPushButton>(window, "btnClose"), Qt::LeftButton);
+                QCOMPARE(f->messages, QStringList());
             },
             [] { return RunNewUserWindow(); });
         QCOMPARE(result, QString());
@@ -325,7 +342,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("signIn");
         QTest::newRow("signed in") << true;
-        QTest::newRow("login left") << false;
+        QTest::newRow("login left: back to the user before") << false;
     }
     void swapUser()
     {
@@ -362,18 +379,17 @@ private Q_SLOTS:
             },
             [&] { return SwapUser(hooks); });
 
-        QCOMPARE(swapped, signIn);
-        QStringList expected{"stop sync", "close windows", "stop timers"};
-        if (signIn)
-            expected << "address book"
-                     << "status O'Brien"
-                     << "timers";
-        QCOMPARE(calls, expected);
-        if (signIn) {
-            QCOMPARE(session().CurUserName, QStringLiteral("O'Brien"));
-            QVERIFY(f->m().MailList.Active());
-            QCOMPARE(f->m().MailList.Filter(), QStringLiteral("not deleted"));
-        }
+        // Leaving the login returns to the user who was signed in.
+        QVERIFY(swapped);
+        const QString now = signIn ? QStringLiteral("O'Brien") : QStringLiteral("Tom");
+        QCOMPARE(calls, (QStringList{"stop sync", "close windows", "stop timers", "address book",
+                                     "status " + now, "timers"}));
+        QCOMPARE(session().CurUserName, now);
+        QVERIFY(f->m().UserDB.archivePath().endsWith(now + ".gdb"));
+        QVERIFY(f->m().User.Active());
+        QVERIFY(f->m().Task.OpenTable());
+        QVERIFY(f->m().MailList.Active());
+        QCOMPARE(f->m().MailList.Filter(), QStringLiteral("not deleted"));
     }
 
     void newUserCommand()
@@ -457,10 +473,16 @@ private Q_SLOTS:
         QVERIFY(start(
             [&](QDialog *window) {
                 QCOMPARE(window->objectName(), QStringLiteral("AboutBox"));
+                // The login names the user created last and asks for the password.
                 auto *box = test::control<QComboBox>(window, "InputUserName");
-                test::typeText(box->lineEdit(), QStringLiteral("o'brien"));
-                QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+                QCOMPARE(box->currentText(), name);
                 auto *password = test::control<QLineEdit>(window, "InputPassword");
+                QTRY_COMPARE(QApplication::focusWidget(), password);
+                test::typeText(password, QStringLiteral("wrong"));
+                QTest::keyClick(password, Qt::Key_Return);
+                auto *message = test::control<QLabel>(window, "lbMessage");
+                QVERIFY(message->isVisible());
+                QCOMPARE(message->text(), f->lang("PasswordError"));
                 test::typeText(password, QStringLiteral("PW"));
                 QTest::keyClick(password, Qt::Key_Return);
             },

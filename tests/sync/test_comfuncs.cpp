@@ -131,6 +131,23 @@ private Q_SLOTS:
         QVERIFY(QDir(data + "Day3").isEmpty());
     }
 
+    // The configuration archive's copies of older installations sat in "day3": the folder
+    // takes the one spelling, with the copies it holds, and no second folder appears.
+    void oldSpellingOfWeekdayFolderIsTakenOver()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.path() + u'/';
+        writeFile(data + "day3/Tessarin.gdb", 40, 'o');
+        writeFile(data + "Tom.gdb", 30);
+
+        QCOMPARE(DayCopyFolder(data, 3), data + "Day3/");
+        KeepDayCopy("Tom.gdb", data, data);
+
+        QCOMPARE(QDir(data).entryList({"*ay3"}, QDir::Dirs), QStringList{"Day3"});
+        QCOMPARE(readFile(data + "Day3/Tessarin.gdb"), QByteArray(40, 'o'));
+        QCOMPARE(readFile(data + "Day3/Tom.gdb"), QByteArray(30, 'x'));
+    }
+
     void copyMissingEzmStopsAtFirstPresent()
     {
         QTemporaryDir dir;

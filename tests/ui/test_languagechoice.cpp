@@ -27,6 +27,12 @@ using namespace tessarin;
 namespace
 {
 
+// A text of Qt's own, as message box buttons show it.
+QString qtText(const char *text)
+{
+    return QCoreApplication::translate("QPlatformTheme", text);
+}
+
 void writeGbk(const QString &path, const QString &text)
 {
     QFile file(path);
@@ -140,7 +146,9 @@ private Q_SLOTS:
         QCOMPARE(label->text(), QStringLiteral("Welcome"));
         QVERIFY(area->subWindowList().isEmpty());
         QCOMPARE(refreshed, 1);
-        QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Tessarin"));
+        // No name the window system would add to every title ("Main — Tessarin").
+        QVERIFY(QApplication::applicationDisplayName() == QApplication::applicationName());
+        QCOMPARE(qtText("OK"), QStringLiteral("OK"));
         QVERIFY(m_messages.isEmpty());
 
         int closedByMainWindow = 0;
@@ -148,6 +156,11 @@ private Q_SLOTS:
         ApplyLanguageChoice(QStringLiteral("中文(中国)"));
         QCOMPARE(closedByMainWindow, 1);
         QCOMPARE(main.windowTitle(), QStringLiteral("主窗口"));
+        QCOMPARE(qtText("OK"), QStringLiteral("确定"));
+        QCOMPARE(qtText("Cancel"), QStringLiteral("取消"));
+        ApplyLanguageChoice(QStringLiteral("中文(繁體)"));
+        QCOMPARE(qtText("Cancel"), QStringLiteral("取消"));
+        QVERIFY(qtText("Open") != QStringLiteral("Open"));
     }
 
     // The user's definitions of a language are seeded from the reference ones the first

@@ -1,0 +1,41 @@
+#include "ui/QtTranslations.h"
+
+#include "ui/Log.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace tessarin
+{
+
+QString QtTranslationLocale(const QString &langName)
+{
+    if (langName == QStringLiteral("中文(中国)")) return QStringLiteral("zh_CN");
+    if (langName == QStringLiteral("中文(繁體)")) return QStringLiteral("zh_TW");
+    return {};
+}
+
+bool UseQtTranslations(const QString &langName)
+{
+    static QTranslator *installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    const QString locale = QtTranslationLocale(langName);
+    if (locale.isEmpty()) return true;
+    auto *translator = new QTranslator;
+    if (!translator->load(QStringLiteral("qt_") + locale,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qCWarning(logUi) << "Qt's translations for" << locale << "are not installed";
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
+}
+
+} // namespace tessarin
