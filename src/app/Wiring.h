@@ -10,8 +10,9 @@ class Tdm;
 struct StartUpHooks;
 
 // Installs every module's rules and services on a new data module: the settings store, the
-// record rules of the address book, accounts and mail tables, the field-definitions hook
-// of a language switch, the registered commands and the reminder pass. Called once, right after it is created.
+// record rules of the address book, accounts and mail tables, the field-definitions hook of
+// a language switch, the registered commands and the reminder pass. Called once, right after
+// it is created.
 void wireDataModule(Tdm &dm);
 // Removes what the process keeps pointing at the data module, before it goes.
 void unwireDataModule();

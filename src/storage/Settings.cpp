@@ -197,6 +197,16 @@ void writeSetting(const QString &storedKey, const QString &column, const QVarian
         if (Status st = prepareStore(); !st) return st;
         const bool found = g_values.contains(storedKey);
         TGnTbl &t = *g_sysdef;
+        if (found) {
+            // The value stored already: nothing to change, nothing to write.
+            const int index = t.FieldIndex(column);
+            const auto typed = index >= 0 ? typedFieldValue(t.Fields().at(index), updateValue) : std::nullopt;
+            const Values &stored = g_values[storedKey];
+            const QVariant &current = column == QLatin1String("FldBVol")   ? stored.b
+                                      : column == QLatin1String("FldIVal") ? stored.i
+                                                                           : stored.s;
+            if (typed && *typed == current && !t.loadFailed()) return Status();
+        }
         Status st = found ? (t.Locate(QStringLiteral("FldName"), storedKey)
                                  ? t.Edit()
                                  : Status::error(QStringLiteral("setting %1 vanished").arg(storedKey)))
