@@ -10,15 +10,26 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+namespace
 {
+
+// Qt's text and image classes want an application object: one for the whole run, made on
+// the first input (the corpus runner calls no initialiser).
+void ensureApplication()
+{
+    if (QCoreApplication::instance()) return;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    return 0;
+    static int argc = 1;
+    static char name[] = "fuzz_rtf";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
 }
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    ensureApplication();
     const QByteArray rtf = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     QTextDocument doc;
     (void)tessarin::readRtf(rtf, &doc); // damage is expected here; only a crash is a finding
