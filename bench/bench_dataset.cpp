@@ -1,5 +1,7 @@
 // The table engine on a 20,000-row address-book-like table: appending row by row, walking,
-// scrolling a grid, posting edits in index order, and reading the table again.
+// scrolling a grid, posting edits in index order, locating and reading the table again.
+// Targets over 20,000 rows: an ordered append at most 5 µs a row, a walk at most 0.5 µs a
+// row, a Locate at most 0.3 ms; each benchmark prints its figure per row beside its target.
 #include "BenchSupport.h"
 #include "storage/DataSet.h"
 #include "storage/MemoryDatabase.h"
@@ -59,6 +61,9 @@ void BM_AppendRows(benchmark::State &state)
             appendCard(ds, i);
         benchmark::DoNotOptimize(grid.rowCount());
     }
+    state.counters["us_per_row"] = benchmark::Counter(
+        double(state.iterations()) * Rows * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("target: <= 5 us per ordered append");
 }
 BENCHMARK(BM_AppendRows)->Unit(benchmark::kMillisecond);
 
@@ -71,6 +76,9 @@ void BM_WalkAllRows(benchmark::State &state)
             sum += cards.ds.FieldByName(QStringLiteral("Tel")).AsString().size();
         benchmark::DoNotOptimize(sum);
     }
+    state.counters["us_per_row"] = benchmark::Counter(
+        double(state.iterations()) * Rows * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("target: <= 0.5 us per row");
 }
 BENCHMARK(BM_WalkAllRows)->Unit(benchmark::kMillisecond);
 
@@ -111,6 +119,7 @@ void BM_Locate(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(
             cards.ds.Locate(QStringLiteral("Name"), QStringLiteral("联系人%1").arg(i++ % Rows), true));
+    state.SetLabel("target: <= 300 us");
 }
 BENCHMARK(BM_Locate)->Unit(benchmark::kMicrosecond);
 

@@ -120,11 +120,12 @@ static void monthView(benchmark::State &state)
     int month = 0;
     for (auto _ : state) {
         const Period period = Period::month(QDate(2026, 1 + month++ % 12, 1));
-        openMonthCandidates(view.m.TaskDayEvent, QStringLiteral("(1=1)"), period);
+        bench::must(openMonthCandidates(view.m.TaskDayEvent, QStringLiteral("(1=1)"), period));
         benchmark::DoNotOptimize(
             expandCandidates(view.m.TaskDayEvent, PeriodView::Month, period, view.texts));
     }
     state.counters["candidates"] = view.m.TaskDayEvent.RecordCount();
+    state.SetLabel("target: <= 8 ms, half a frame");
 }
 BENCHMARK(monthView)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

@@ -13,11 +13,13 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -284,10 +286,39 @@ Store &store()
     return s;
 }
 
+// The store's and Info-ZIP's wall time per iteration, measured by the benchmarks themselves so
+// that the ratios print whatever the reporting mode (aggregates only, repetitions, JSON):
+// a reporter sees no single run when only aggregates are reported.
+std::map<std::string, std::pair<double, long>> g_wallTimes; // name: total seconds, iterations
+
+class WallTime
+{
+public:
+    WallTime(benchmark::State &state, std::string name) : m_state(state), m_name(std::move(name)) {}
+    ~WallTime()
+    {
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - m_start;
+        auto &[seconds, iterations] = g_wallTimes[m_name];
+        seconds += spent.count();
+        iterations += long(m_state.iterations());
+    }
+
+private:
+    benchmark::State &m_state;
+    std::string m_name;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
 void BM_SaveTable(benchmark::State &state, int which)
 {
     TGnTbl &t = store().byIndex(which);
+    const WallTime wall(state, "SaveTable/" + t.FileName.toStdString());
+    int version = 0;
     for (auto _ : state) {
+        // A table is written only when it changed: one field of one row changes each time.
+        t.First();
+        if (!t.Edit() || !t.FieldAt(1).setValue(++version % 2) || !t.Post())
+            state.SkipWithError("cannot change the table");
         if (!t.SaveTable()) state.SkipWithError("SaveTable failed");
     }
 }
@@ -295,6 +326,7 @@ void BM_SaveTable(benchmark::State &state, int which)
 void BM_LoadTable(benchmark::State &state, int which)
 {
     TGnTbl &t = store().byIndex(which);
+    const WallTime wall(state, "LoadTable/" + t.FileName.toStdString());
     for (auto _ : state) {
         if (!t.LoadTable()) state.SkipWithError("LoadTable failed");
     }
@@ -304,6 +336,7 @@ void BM_LoadTable(benchmark::State &state, int which)
 void BM_InfoZipCompress(benchmark::State &state, int which)
 {
     const QString member = store().byIndex(which).FileName;
+    const WallTime wall(state, "InfoZipCompress/" + member.toStdString());
     for (auto _ : state) {
         if (!store().infoZip(QStringLiteral("zip"),
                              {QStringLiteral("-q"), QStringLiteral("-1"), QStringLiteral("-P"), kPassword,
@@ -317,6 +350,7 @@ void BM_InfoZipExtract(benchmark::State &state, int which)
     const QString member = store().byIndex(which).FileName;
     store().infoZip(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-1"), QStringLiteral("-P"),
                                             kPassword, QStringLiteral("infozip.zip"), member});
+    const WallTime wall(state, "InfoZipExtract/" + member.toStdString());
     for (auto _ : state) {
         if (!store().infoZip(QStringLiteral("unzip"), {QStringLiteral("-p"), QStringLiteral("-P"), kPassword,
                                                        QStringLiteral("infozip.zip"), member}))
@@ -343,39 +377,66 @@ void BM_WeekViewOpenSql(benchmark::State &state)
         if (const Status st = query.OpenSql(statement); !st) state.SkipWithError(qPrintable(st.message()));
     }
     state.counters["rows"] = query.RecordCount();
+    state.SetLabel("target: <= 15 ms");
 }
 
-// Remembers each benchmark's real time per iteration, so that the store's times can be set
-// against Info-ZIP's at the end.
-class RatioReporter : public benchmark::ConsoleReporter
+// Closing unchanged tables, as an exit with nothing changed does: nothing is written.
+void BM_SaveUnchanged(benchmark::State &state)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
+    Store &s = store();
+    for (TGnTbl *t : {s.task.get(), s.cards.get()}) {
+        if (!t->LoadTable()) return state.SkipWithError("LoadTable failed");
     }
+    const QString before = QString::number(QFileInfo(s.db.archivePath()).lastModified().toMSecsSinceEpoch());
+    for (auto _ : state) {
+        if (!TGnTbl::SaveChangedTables({s.task.get(), s.cards.get()})) state.SkipWithError("save failed");
+    }
+    const QString after = QString::number(QFileInfo(s.db.archivePath()).lastModified().toMSecsSinceEpoch());
+    state.counters["archive_writes"] = before == after ? 0 : 1;
+    state.SetLabel("target: 0 archive writes");
+}
 
-    void printRatios() const
-    {
-        std::printf("\nStore time / Info-ZIP time (target: at or below 1.5)\n");
-        for (const char *table : {"Task", "AddrBook"}) {
-            for (const auto &[storeName, zipName] : {std::pair{"BM_SaveTable/", "BM_InfoZipCompress/"},
-                                                     std::pair{"BM_LoadTable/", "BM_InfoZipExtract/"}}) {
-                const auto s = times.find(storeName + std::string(table));
-                const auto z = times.find(zipName + std::string(table));
-                if (s != times.end() && z != times.end() && z->second > 0)
-                    std::printf("  %-22s %6.2f\n", s->first.c_str(), s->second / z->second);
-            }
+// tessarin-tool archive dump of a member, set against unzip -p of the same member.
+void BM_ToolDump(benchmark::State &state, int which)
+{
+    const QString member = store().byIndex(which).FileName;
+    const WallTime wall(state, "ToolDump/" + member.toStdString());
+    for (auto _ : state) {
+        if (!store().infoZip(QStringLiteral(TESSARIN_TOOL),
+                             {QStringLiteral("archive"), QStringLiteral("dump"), store().db.archivePath(),
+                              member, QStringLiteral("--password"), kPassword}))
+            state.SkipWithError("tessarin-tool archive dump failed");
+    }
+}
+
+void printRatios()
+{
+    std::printf("\nStore time / Info-ZIP time, wall clock (target: at or below 1.5)\n");
+    for (const char *table : {"Task", "AddrBook"}) {
+        for (const auto &[storeName, zipName] :
+             {std::pair{"SaveTable/", "InfoZipCompress/"}, std::pair{"LoadTable/", "InfoZipExtract/"}}) {
+            const auto s = g_wallTimes.find(storeName + std::string(table));
+            const auto z = g_wallTimes.find(zipName + std::string(table));
+            if (s == g_wallTimes.end() || z == g_wallTimes.end() || s->second.second == 0 ||
+                z->second.second == 0)
+                continue;
+            const double store = s->second.first / double(s->second.second);
+            const double zip = z->second.first / double(z->second.second);
+            std::printf("  %-22s %6.2f\n", s->first.c_str(), store / zip);
         }
     }
-
-private:
-    std::map<std::string, double> times;
-};
+    std::printf("\ntessarin-tool archive dump time / unzip -p time, wall clock (target: at or below 2)\n");
+    for (const char *table : {"Task", "AddrBook"}) {
+        const auto d = g_wallTimes.find("ToolDump/" + std::string(table));
+        const auto z = g_wallTimes.find("InfoZipExtract/" + std::string(table));
+        if (d == g_wallTimes.end() || z == g_wallTimes.end() || d->second.second == 0 ||
+            z->second.second == 0)
+            continue;
+        std::printf("  %-22s %6.2f\n", d->first.c_str(),
+                    (d->second.first / double(d->second.second)) /
+                        (z->second.first / double(z->second.second)));
+    }
+}
 
 } // namespace
 
@@ -388,15 +449,17 @@ BENCHMARK_CAPTURE(BM_InfoZipCompress, AddrBook, 1)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(BM_LoadTable, AddrBook, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_InfoZipExtract, AddrBook, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WeekViewOpenSql)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveUnchanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ToolDump, Task, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ToolDump, AddrBook, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    benchmark::RunSpecifiedBenchmarks();
+    printRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -11,8 +11,7 @@ function(tessarin_add_test)
   else()
     set(label engine)
   endif()
-  # Each test program gets its own lock folder, so that a test holding the machine-wide
-  # archive lock never stalls another test running in parallel.
+  # Each test program gets its own runtime folder; the locks live in each test's program folder.
   set(run_dir ${CMAKE_BINARY_DIR}/test-run/${T_NAME})
   file(MAKE_DIRECTORY ${run_dir})
   # A runtime folder must be private to its user, or Qt warns on every start.
@@ -31,4 +30,19 @@ function(tessarin_add_library name)
   add_library(tessarin::${name} ALIAS tessarin_${name})
   target_include_directories(tessarin_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(tessarin_${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+endfunction()
+
+# tessarin_add_windows_library(<subsystem> SOURCES <files...> PUBLIC_LIBS <...> PRIVATE_LIBS <...>)
+# The windows of a subsystem live in src/<subsystem>/windows/ as the library
+# tessarin::<subsystem>_windows, which links Widgets; the engine library of the subsystem
+# links Qt Core (and Gui) only. src/<subsystem>/CMakeLists.txt adds the folder with
+# add_subdirectory(windows); headers are included as "<subsystem>/windows/<Name>.h".
+function(tessarin_add_windows_library subsystem)
+  cmake_parse_arguments(L "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  set(name ${subsystem}_windows)
+  add_library(tessarin_${name} STATIC ${L_SOURCES})
+  add_library(tessarin::${name} ALIAS tessarin_${name})
+  target_include_directories(tessarin_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/../..)
+  target_link_libraries(tessarin_${name} PUBLIC tessarin::${subsystem} tessarin::ui Qt6::Widgets ${L_PUBLIC_LIBS}
+    PRIVATE ${L_PRIVATE_LIBS})
 endfunction()

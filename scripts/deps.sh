@@ -9,9 +9,17 @@ packages=(
   libqt6svg6 qt6-translations-l10n
   libzip-dev libsqlite3-dev libsodium-dev libasound2-dev
   libbenchmark-dev
-  zip unzip sqlite3
+  zip unzip sqlite3 strace python3
+  clang libclang-rt-14-dev
   xvfb xauth fonts-wqy-microhei imagemagick
+  dbus-daemon
+  poppler-utils
 )
+# LibreOffice Writer (about 85 MB) only checks that Writer reads the notebook's RTF; that
+# test says it was skipped where soffice is missing. CI sets TESSARIN_WITH_LIBREOFFICE=1.
+if [ "${TESSARIN_WITH_LIBREOFFICE:-0}" = 1 ]; then
+  packages+=(libreoffice-writer-nogui)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

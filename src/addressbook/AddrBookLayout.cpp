@@ -134,16 +134,6 @@ Status upgradeLayout(Tdm &d)
     return d.UAddrFld.CloseTable();
 }
 
-// Cards of older archives may hold NULL where the windows compare with ''.
-void removeNulls(Tdm &d)
-{
-    for (const char *statement : {"update AddrBook set NickName = '' where NickName is null",
-                                  "update addrBook set Name = '' where Name is null",
-                                  "update AddrBook set Sex = '' where Sex is null"}) {
-        if (!d.TmpQry.ExecSql(QString::fromLatin1(statement))) return;
-    }
-}
-
 } // namespace
 
 Status CreateAddrBookFromUAddrFld(Tdm &d)
@@ -161,8 +151,10 @@ Status CreateAddrBookFromUAddrFld(Tdm &d)
 
     if (userCopyReadable && referenceReadable && d.UAddrFld.RecordCount() < d.AddrFld.RecordCount())
         keep(upgradeLayout(d));
+    // Cards of older archives may hold NULL where the windows compare with '': the tables
+    // read an empty text and NULL as one value, so they need no change (and the archive no
+    // write at every sign-in).
     keep(d.AddrBook.OpenTable());
-    removeNulls(d);
     return first;
 }
 
@@ -182,6 +174,7 @@ Status RebuildAddrBookLayout(Tdm &d, const LayoutProgress &progress)
     Status carried;
     {
         const ArchiveLocker lock;
+        if (!lock.ok()) return Status::error(ArchiveLock::error());
         carried = carryCards(d, stored.table(), columns, false, [&progress](int done, int total) {
             if (progress) progress(done, total);
             QCoreApplication::processEvents();

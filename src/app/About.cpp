@@ -254,6 +254,10 @@ void TAboutBox::btnLoginClick()
         showFailure(GetLangStr(QStringLiteral("InvalidUser")));
         return;
     }
+    if (!UserNameUsable(name)) {
+        ShowMsg(GetLangStr(QStringLiteral("BadUserName")));
+        return;
+    }
 
     session().CurUserName = name;
     if (Status closed = m.CloseDb(); !closed) ShowFailure(QStringLiteral("SaveFailed"), closed);

@@ -20,6 +20,7 @@
 #include "ui/CardViewForm.h"
 #include "ui/ColorValue.h"
 #include "ui/FormRegistry.h"
+#include "ui/FormToolBar.h"
 #include "ui/LanguageChoice.h"
 #include "ui/Messages.h"
 #include "ui/Translate.h"
@@ -74,7 +75,7 @@ int NextTaskTimerInterval(const QTime &now)
 {
     const double intoHour = now.minute() * 60 + now.second() + now.msec() / 1000.0;
     const double left = 3600 - intoHour;
-    int interval = 30000;
+    int interval = RegularTickInterval;
     if (left < 40) interval = int(std::floor((left - 10) * 1000));
     return std::max(interval, 100);
 }
@@ -312,6 +313,25 @@ QWidget *TMainForm::openForm(const QString &className)
     return form;
 }
 
+void TMainForm::dockFormToolBar(QMdiSubWindow *activated)
+{
+    // Null also while the frame itself is inactive: the last active window keeps its bar.
+    QMdiSubWindow *active = activated ? activated : MdiArea->currentSubWindow();
+    for (QMdiSubWindow *sub : MdiArea->subWindowList()) {
+        QToolBar *bar = FormToolBar(sub->widget());
+        if (!bar) continue;
+        if (sub != active) {
+            bar->hide();
+            continue;
+        }
+        if (bar->parentWidget() != this) {
+            addToolBar(Qt::TopToolBarArea, bar);
+            applyToolbarLayout();
+        }
+        bar->show();
+    }
+}
+
 void TMainForm::openToolForm(const QString &className)
 {
     openForm(className);
@@ -378,9 +398,15 @@ void TMainForm::TaskTimerTimer()
     TaskTimer->stop();
     m_passRunning = true;
     const QPointer<QWidget> foreground = QApplication::activeWindow();
+    // Only the first tick of a program run is the start-up tick; a regular pass that
+    // ends 11.3 s before the hour also sets 1300 ms, so the interval cannot tell.
+    const ReminderTick tick = m_startUpTickPending                           ? ReminderTick::StartUp
+                              : TaskTimer->interval() >= RegularTickInterval ? ReminderTick::Regular
+                                                                             : ReminderTick::BeforeHour;
+    m_startUpTickPending = false;
     QString failure;
     try {
-        RunReminderPass(TaskTimer->interval() == StartUpTickInterval);
+        RunReminderPass(tick);
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {

@@ -32,6 +32,9 @@ namespace tessarin
 
 struct StartUpHooks;
 
+// The interval between regular ticks of the reminder timer.
+inline constexpr int RegularTickInterval = 30000;
+
 // The interval of the reminder timer after a pass ending at `now`: 30 s, or less so that a
 // tick falls 10 s before the full hour when fewer than 40 s are left to it; at least 100 ms.
 int NextTaskTimerInterval(const QTime &now);
@@ -188,6 +191,8 @@ private:
     void FormClose();
 
     QMdiSubWindow *toolWindow(const QString &className) const;
+    // Shows the toolbar of the active tool window in the dock and hides the others'.
+    void dockFormToolBar(QMdiSubWindow *activated);
 
     QHash<QString, QAction *> m_actions;
     QList<QAction *> m_toolbarSlots; // the six buttons that follow the user's settings
@@ -205,6 +210,7 @@ private:
     bool m_trayAvailable = false;
     bool m_openFormRunning = false;
     bool m_passRunning = false;
+    bool m_startUpTickPending = true; // the next pass is the first of the program run
     bool m_exitPending = false;
     bool m_exited = false;
 };

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -48,6 +49,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     MdiArea = new QMdiArea(this);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     setCentralWidget(MdiArea);
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::dockFormToolBar);
     WeekDays = new QListWidget(this);
     WeekDays->setObjectName(QStringLiteral("WeekDays"));
     WeekDays->addItems(kWeekDayNames);

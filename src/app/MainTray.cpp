@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 namespace tessarin
 {
@@ -201,7 +202,10 @@ void TMainForm::tmrhintTimer()
     const QScreen *s = QGuiApplication::screenAt(m_hintPos);
     if (!s) s = QGuiApplication::primaryScreen();
     const int bottom = s ? s->geometry().bottom() + 1 : 0;
-    m_trayHint->move(m_hintPos.x(), bottom - m_trayHint->height() - kHintAboveBottom);
+    // An icon at the screen's right edge would push the hint out of sight.
+    const int right = s ? s->geometry().right() + 1 : m_hintPos.x() + m_trayHint->width();
+    m_trayHint->move(std::min(m_hintPos.x(), right - m_trayHint->width()),
+                     bottom - m_trayHint->height() - kHintAboveBottom);
     m_trayHint->show();
     tmrhide->start();
 }

@@ -57,6 +57,7 @@ int userNameSize()
 
 Status CreateUser(const QString &name, const QString &password, const QString &folder)
 {
+    if (!UserNameUsable(name)) return Status::error(GetLangStr(QStringLiteral("BadUserName")));
     Tdm &m = dm();
     if (Status s = m.Users.OpenTable(); !s) return s;
     // The signed-in user's edits are written first; when they cannot be, nothing changes.

@@ -16,7 +16,8 @@ namespace tessarin
 // Registers `name` with data folder `folder` (appPath() + "dat/" when empty) in Users,
 // writes the user's archive and signs the user in (CurUserName, UserDB, the mail tables).
 // On error nothing of the new user stays registered, an archive the call made is removed,
-// and the user signed in before is signed in again.
+// and the user signed in before is signed in again. A name UserNameUsable refuses is an error
+// ("BadUserName") and changes nothing.
 Status CreateUser(const QString &name, const QString &password, const QString &folder);
 
 class TNewUserFrm : public TaForm

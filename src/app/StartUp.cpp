@@ -14,6 +14,7 @@
 #include "storage/Settings.h"
 #include "storage/datamod.h"
 #include "sync/ComFuncs.h"
+#include "ui/Messages.h"
 #include "ui/ProgramIcon.h"
 #include "ui/QtTranslations.h"
 #include "ui/TipOfDay.h"
@@ -121,7 +122,7 @@ StartUp::~StartUp()
 int StartUp::run()
 {
     if (!takeInstanceLock()) {
-        if (!InstanceLock::holderIsClosing()) return 0;
+        if (m_failed || !InstanceLock::holderIsClosing()) return m_failed ? 1 : 0;
         chooseLanguage();
         reportError(GetLangStr(QStringLiteral("StillClosing")));
         return 1;
@@ -173,7 +174,17 @@ Status StartUp::shutDown()
 
 bool StartUp::takeInstanceLock()
 {
-    return InstanceLock::tryAcquire();
+    QString why;
+    switch (InstanceLock::tryAcquire(&why)) {
+    case InstanceLock::Outcome::Held:
+        return true;
+    case InstanceLock::Outcome::OtherCopyRuns:
+        return false;
+    case InstanceLock::Outcome::Unusable:
+        break;
+    }
+    reportError(why);
+    return false;
 }
 
 void StartUp::chooseLanguage()
@@ -219,9 +230,9 @@ void StartUp::createMainWindow()
     const QString app = appPath();
     for (const QString &folder :
          {QStringLiteral("dat"), QStringLiteral("tmp"), QStringLiteral("msg"), QStringLiteral("language")})
-        QDir().mkpath(app + folder);
-    QDir().mkpath(DayCopyFolder(app + QStringLiteral("dat/"), Clock::today().dayOfWeek()));
-    if (!session().UserDataPath.isEmpty()) QDir().mkpath(session().UserDataPath + QStringLiteral("msg"));
+        makePrivateFolder(app + folder);
+    makePrivateFolder(DayCopyFolder(app + QStringLiteral("dat/"), Clock::today().dayOfWeek()));
+    if (!session().UserDataPath.isEmpty()) makePrivateFolder(session().UserDataPath + QStringLiteral("msg"));
     session().LangName = GetSysStr(QStringLiteral("language"), session().LangName);
     OpenLangFile(session().LangName + QStringLiteral(".ini"));
     UseQtTranslations(session().LangName);
@@ -245,7 +256,7 @@ bool StartUp::maintainUserFiles()
     }
     for (users.First(); !users.Eof(); users.Next()) {
         const QString name = users.FieldByName(QStringLiteral("UserName")).AsString();
-        if (!name.isEmpty())
+        if (UserNameUsable(name))
             maintainFilesOf(name, UserFolder(users.FieldByName(QStringLiteral("DatabasePath")).AsString()));
     }
     // Read again after the weekday copies, so that Users is what the archive holds now.
@@ -273,11 +284,14 @@ QStringList StartUp::pruneUsers()
     TGnTbl &users = m_dm->Users;
     logIfFailed(logApp, users.OpenTable(), QStringLiteral("reading Users")); // read by maintainUserFiles
     m_loginNames.clear();
+    QStringList unusable;
     for (int row = users.RecordCount() - 1; row >= 0; --row) {
         users.MoveTo(row);
         const QString name = users.FieldByName(QStringLiteral("UserName")).AsString();
         const QString folder = UserFolder(users.FieldByName(QStringLiteral("DatabasePath")).AsString());
-        if (QFileInfo::exists(folder + name + QStringLiteral(".gdb")))
+        if (!name.isEmpty() && !UserNameUsable(name))
+            unusable.prepend(name); // its "archive" may be one of the program's own: left alone
+        else if (QFileInfo::exists(folder + name + QStringLiteral(".gdb")))
             m_loginNames.append(name);
         else
             logIfFailed(logApp, users.Delete(),
@@ -285,6 +299,8 @@ QStringList StartUp::pruneUsers()
     }
     // Unsaved, the users are removed again at the next start.
     logIfFailed(logApp, users.SaveTable(), QStringLiteral("saving Users"));
+    if (!unusable.isEmpty())
+        ShowMsg(GetLangStr(QStringLiteral("UnusableUsers")) + unusable.join(QStringLiteral(", ")));
     return m_loginNames;
 }
 
@@ -294,7 +310,7 @@ bool StartUp::signInAutomatically()
     logIfFailed(logApp, m.Users.OpenTable(), QStringLiteral("reading Users")); // read by maintainUserFiles
     if (quiet()) {
         const QString remembered = lastUserName();
-        if (!remembered.isEmpty() && m.Users.Locate(QStringLiteral("UserName"), remembered)) {
+        if (UserNameUsable(remembered) && m.Users.Locate(QStringLiteral("UserName"), remembered)) {
             session().CurUserName = remembered;
             selectUserDb(remembered);
             // The remembered user was chosen; an unreadable archive is reported by what reads it.
@@ -307,6 +323,7 @@ bool StartUp::signInAutomatically()
 
     m.Users.First();
     const QString name = m.Users.FieldByName(QStringLiteral("UserName")).AsString();
+    if (!UserNameUsable(name)) return false;
     selectUserDb(name);
     // An archive that cannot be read says nothing about the password: ask for it.
     if (!m.User.OpenTable()) return false;

@@ -69,7 +69,7 @@ public:
     Status shutDown();
 
     // The steps.
-    bool takeInstanceLock();  // false when another copy holds it
+    bool takeInstanceLock();  // false when another copy holds it, or (reported) the lock file is unusable
     void chooseLanguage();    // the system language; the main window applies the setting
     void showSplash();        // the application title; the about window as splash unless quiet
     void createDataModule();  // program folder, passwords, the "language" setting
@@ -78,7 +78,8 @@ public:
     bool
     maintainUserFiles(); // weekday copies, old file names, copies from dat/; false when Users cannot be read
     bool askFirstUser(); // only when no user is registered; false when none was created
-    QStringList pruneUsers();   // drops users whose archive is gone; the names the login offers
+    QStringList
+    pruneUsers(); // drops users whose archive is gone, reports unusable names; the names the login offers
     bool signInAutomatically(); // the remembered user of a quiet start, or the one user without password
     bool signIn();              // the login window
     void finishSignIn();        // address book, tray or window, migrations, tip, timers

@@ -1,6 +1,7 @@
 #include "app/UserDb.h"
 
 #include "app/Log.h"
+#include "platform/FileOps.h"
 #include "platform/LangFile.h"
 #include "platform/Pinyin.h"
 #include "platform/ProgramFolder.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace tessarin
 {
@@ -31,6 +33,17 @@ QString reduceSlashes(QString path)
 }
 
 } // namespace
+
+bool UserNameUsable(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(u'.')) return false;
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) return false;
+    }
+    static const QRegularExpression reserved(QStringLiteral("^(public|tessarin|day[1-7])$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return !reserved.match(name).hasMatch();
+}
 
 QString UserFolder(const QString &databasePath)
 {
@@ -53,7 +66,8 @@ void SelectUserDb(const QString &name)
     // Only "msg" itself: a data folder that is gone must stay missing, so that the checks
     // of the login see it.
     if (!databasePath.isEmpty() && session().UserDataPath.toLower() != defaultFolder().toLower())
-        QDir(session().UserDataPath).mkdir(QStringLiteral("msg"));
+        if (QFileInfo(session().UserDataPath).isDir())
+            makePrivateFolder(session().UserDataPath + QStringLiteral("msg"));
     m.UserDB.password = Keys::userPrefix() + PinyinInitials(name);
 }
 

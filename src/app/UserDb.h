@@ -23,6 +23,12 @@ QString UserFolder(const QString &databasePath);
 // too once the synchronisation module exists.
 void SelectUserDb(const QString &name);
 
+// Whether `name` can name a user: it names the user's archive and files, so it may not hold
+// "/", "\\" or control characters, begin with a dot, or equal (in any letter case) a name
+// the program gives its own archives: "public", "Tessarin", "day1" to "day7". A user
+// registered under another name is left alone: never signed in, no file of it touched.
+bool UserNameUsable(const QString &name);
+
 // Whether `folder` (empty: the default folder) holds the archive of user `name`; when not,
 // tells the user which folder or file is missing and returns false.
 bool CheckUserDbPath(const QString &folder, const QString &name);

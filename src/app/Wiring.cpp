@@ -3,10 +3,12 @@
 #include "accounts/AccountEvents.h"
 #include "addressbook/AddrBookEvents.h"
 #include "addressbook/AddrFieldDefs.h"
+#include "addressbook/windows/AddressBookWindows.h"
 #include "app/MAIN.h"
 #include "app/StartUp.h"
 #include "app/UserCommands.h"
 #include "mail/MailEvents.h"
+#include "scheduler/windows/ReminderTick.h"
 #include "storage/Settings.h"
 #include "storage/datamod.h"
 #include "ui/FormRegistry.h"
@@ -25,6 +27,7 @@ void wireDataModule(Tdm &dm)
     installCabCondEvents(dm.MailCAB, dm.CabCond);
     setFieldDefinitionsHook(SetAddrFld);
     RegisterCommand(QStringLiteral("CreateAddrBookFromUAddrFld"), BuildAddressBook);
+    installReminders();
 }
 
 void unwireDataModule()
@@ -34,6 +37,7 @@ void unwireDataModule()
 
 void wireStartUpWindows(StartUpHooks &hooks)
 {
+    RegisterAddressBookWindows();
     installSignInHooks(hooks);
     installMainWindowHooks(hooks);
     hooks.showTipOfDay = [] { ShowTipOfDay(); };

@@ -2,6 +2,8 @@
 
 #include "calendar/CNYearData.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace tessarin
@@ -158,11 +160,18 @@ LunarDay DaysToLunar(int days)
     if (days < 0) return {};
     if (days < 19) return {1900, 11, days + 11, false};
     if (days < 49) return {1900, 12, days - 18, false};
+    // newYears[i]: days from the New Year of 1901 to the New Year of lunar year 1901 + i.
+    static const std::array<int, LastYear - FirstYear + 2> newYears = [] {
+        std::array<int, LastYear - FirstYear + 2> starts{};
+        for (int year = FirstYear; year <= LastYear; ++year)
+            starts[size_t(year - FirstYear + 1)] = starts[size_t(year - FirstYear)] + LunarYearDays(year);
+        return starts;
+    }();
     int n = days - 49;
-    int year = FirstYear;
-    for (; year <= LastYear && n >= LunarYearDays(year); ++year)
-        n -= LunarYearDays(year);
-    if (year > LastYear) return {};
+    const auto next = std::upper_bound(newYears.begin(), newYears.end(), n);
+    if (next == newYears.end()) return {};
+    const int year = FirstYear + int(next - newYears.begin()) - 1;
+    n -= *(next - 1);
     for (int month = 1;; ++month) {
         const LunarMonthLength length = LunarMonthDays(year, month);
         if (n < length.days) return {year, month, n + 1, false};

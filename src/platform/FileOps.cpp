@@ -1,7 +1,10 @@
 #include "platform/FileOps.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <sys/stat.h>
 
 namespace tessarin
 {
@@ -32,6 +35,15 @@ quint32 fileSize32(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return 0xFFFFFFFFu;
     return quint32(file.size());
+}
+
+bool makePrivateFolder(const QString &folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(path).isDir()) return true;
+    const QString parent = QFileInfo(path).absolutePath();
+    if (parent != path && !makePrivateFolder(parent)) return false;
+    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || QFileInfo(path).isDir();
 }
 
 } // namespace tessarin

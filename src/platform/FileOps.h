@@ -1,4 +1,5 @@
-// Generic file operations: plain byte copies and sizes, reported by their results only.
+// Generic file operations: plain byte copies and sizes, private folders, reported by their
+// results only.
 #pragma once
 
 #include <QString>
@@ -13,5 +14,10 @@ bool copyFileReplacing(const QString &from, const QString &to);
 // The size of a file as an unsigned 32-bit value (the low 32 bits of larger sizes);
 // 4,294,967,295 for a file that cannot be opened.
 quint32 fileSize32(const QString &path);
+
+// Creates `folder` and any missing parent for their owner only (0700): folders of users'
+// data and copies of it hold archives whose passwords derive from their names. Folders that
+// exist keep their permissions. Returns false when the folder does not exist afterwards.
+bool makePrivateFolder(const QString &folder);
 
 } // namespace tessarin

@@ -1,5 +1,6 @@
 #include "platform/InstanceLock.h"
 
+#include "platform/LockFile.h"
 #include "platform/ProgramFolder.h"
 
 #include <QFile>
@@ -21,40 +22,53 @@ int &heldFd()
     return fd;
 }
 
-QByteArray lockPath()
+QString lockPath()
 {
-    return QFile::encodeName(lockFolder() + QStringLiteral("Tessarin.lock"));
+    return appPath() + QStringLiteral("Tessarin.lock");
+}
+
+// The lock is opened read-only (copies of other accounts must open it too), so the mark is
+// written through a descriptor of its own; the mark is a courtesy only, a failure leaves
+// a stale or missing word there.
+void writeMark(const QByteArray &mark)
+{
+    const int w = ::open(QFile::encodeName(lockPath()).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (w < 0) return;
+    if (::ftruncate(w, 0) == 0 && !mark.isEmpty()) {
+        [[maybe_unused]] const ssize_t written = ::write(w, mark.constData(), size_t(mark.size()));
+    }
+    ::close(w);
 }
 
 } // namespace
 
-bool tryAcquire()
+Outcome tryAcquire(QString *error)
 {
     int &fd = heldFd();
-    if (fd >= 0) return true;
-    const QByteArray path = lockPath();
-    const int f = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (f < 0) return true; // no runtime folder: nothing to guard with, run anyway
+    if (fd >= 0) return Outcome::Held;
+    QString why;
+    const int f = openLockFile(lockPath(), &why);
+    if (f < 0) {
+        if (error) *error = why;
+        return Outcome::Unusable;
+    }
     if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
         ::close(f);
-        return false;
+        return Outcome::OtherCopyRuns;
     }
     fd = f;
-    // Clears the mark an ended copy left behind; a failure leaves only a stale word there.
-    [[maybe_unused]] const int cleared = ::ftruncate(f, 0);
-    return true;
+    writeMark({}); // the mark an ended copy left behind
+    return Outcome::Held;
 }
 
 void markClosing()
 {
-    const int fd = heldFd();
-    if (fd < 0) return;
-    if (::pwrite(fd, kClosing, sizeof kClosing - 1, 0) < 0) return; // the mark is a courtesy only
+    if (heldFd() >= 0) writeMark(QByteArray(kClosing));
 }
 
 bool holderIsClosing()
 {
-    QFile file(QFile::decodeName(lockPath()));
+    QFile file(lockPath());
     return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray(kClosing);
 }
 

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <unistd.h>
 
 namespace tessarin
 {
@@ -77,15 +76,6 @@ bool seedFolder(const QString &from, const QString &to)
         QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
     }
     return ok;
-}
-
-QString lockFolder()
-{
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QFileInfo(folder).isWritable())
-        folder = QStringLiteral("/tmp/tessarin-%1").arg(getuid());
-    QDir().mkpath(folder);
-    return withSlash(folder);
 }
 
 } // namespace tessarin

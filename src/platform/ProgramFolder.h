@@ -22,7 +22,4 @@ void setAppPath(const QString &folder);
 // Returns false when a file could not be copied.
 bool seedFolder(const QString &from, const QString &to);
 
-// The folder that holds the machine-wide lock files: $XDG_RUNTIME_DIR, else /tmp/tessarin-<uid>/.
-QString lockFolder();
-
 } // namespace tessarin

@@ -1,6 +1,8 @@
 #include "platform/ToneSink.h"
 
+#include <QLoggingCategory>
 #include <QThreadPool>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -14,6 +16,8 @@ namespace tessarin::ToneSink
 namespace
 {
 
+Q_LOGGING_CATEGORY(lcTones, "tessarin.platform.tones")
+
 std::function<void(const QList<Tone> &)> &customSink()
 {
     static std::function<void(const QList<Tone> &)> s;
@@ -21,13 +25,31 @@ std::function<void(const QList<Tone> &)> &customSink()
 }
 
 #ifdef TESSARIN_HAVE_ALSA
+// ALSA reports a missing device on standard error, several lines a tone; the sink says so
+// once in the log instead.
+void quietAlsaError(const char *, int, const char *, int, const char *, ...) {}
+
+void reportNoDevice(int error)
+{
+    static std::atomic_bool reported = false;
+    if (!reported.exchange(true))
+        qCInfo(lcTones) << "no sound device, tones stay silent:" << snd_strerror(error);
+}
+
 void playAlsa(const QList<Tone> &tones)
 {
+    static const bool quiet = [] { return snd_lib_error_set_handler(quietAlsaError) == 0; }();
+    (void)quiet; // set once; where ALSA refuses, its messages simply stay
     snd_pcm_t *pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return; // no sound device: stay silent
+    if (const int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0); error < 0) {
+        reportNoDevice(error);
+        return;
+    }
     constexpr unsigned rate = 22050;
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1, 100000) <
-        0) {
+    if (const int error =
+            snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1, 100000);
+        error < 0) {
+        reportNoDevice(error);
         snd_pcm_close(pcm);
         return;
     }
@@ -65,6 +87,13 @@ void play(const QList<Tone> &tones)
     }
 #ifdef TESSARIN_HAVE_ALSA
     tonePool().start([tones] { playAlsa(tones); });
+#endif
+}
+
+void waitForTones()
+{
+#ifdef TESSARIN_HAVE_ALSA
+    tonePool().waitForDone();
 #endif
 }
 

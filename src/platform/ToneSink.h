@@ -1,6 +1,7 @@
 // Tones of a given frequency and length (the system's beeps: the failed-login pair, the
 // reminder and hourly-chime sounds). Played asynchronously on a worker thread so the window
-// never waits; silent where there is no sound device. Tests install a recording sink.
+// never waits. Where there is no sound device the tones stay silent, and the log
+// ("tessarin.platform.tones") says so once. Tests install a recording sink.
 #pragma once
 
 #include <QList>
@@ -18,12 +19,15 @@ struct Tone {
 namespace ToneSink
 {
 
-// Queues tones to be played one after another.
+// Queues tones to be played one after another; a tone of frequency 0 is a pause.
 void play(const QList<Tone> &tones);
 inline void beep(int frequency, int milliseconds)
 {
     play({Tone{frequency, milliseconds}});
 }
+
+// Waits until every queued tone has played (tests; the end of the program).
+void waitForTones();
 
 // Replaces the sound output (tests record instead of playing); an empty function restores it.
 void setSink(std::function<void(const QList<Tone> &)> sink);

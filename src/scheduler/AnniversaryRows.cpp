@@ -73,20 +73,20 @@ Status AnniversaryRows::remove()
     return status;
 }
 
-Status AnniversaryRows::readContacts(QList<Contact> *contacts)
+Status readAnniversaryContacts(TQuery &query, QList<AnniversaryContact> *contacts)
 {
-    const Status status = m_query.OpenSql(QStringLiteral(
+    const Status status = query.OpenSql(QStringLiteral(
         "select * from tmptbl where (BirthDay is not Null) or (MemoDay is not null) order by name"));
     if (!status) return status;
-    const int name = m_query.FieldIndex(QStringLiteral("name"));
-    const int birthDay = m_query.FieldIndex(QStringLiteral("BirthDay"));
-    const int memoDay = m_query.FieldIndex(QStringLiteral("MemoDay"));
-    const auto date = [this](int index) {
-        return index < 0 || m_query.FieldAt(index).IsNull() ? QDate() : m_query.FieldAt(index).AsDate();
+    const int name = query.FieldIndex(QStringLiteral("name"));
+    const int birthDay = query.FieldIndex(QStringLiteral("BirthDay"));
+    const int memoDay = query.FieldIndex(QStringLiteral("MemoDay"));
+    const auto date = [&query](int index) {
+        return index < 0 || query.FieldAt(index).IsNull() ? QDate() : query.FieldAt(index).AsDate();
     };
-    for (m_query.First(); !m_query.Eof(); m_query.Next()) {
-        contacts->append(
-            Contact{name < 0 ? QString() : m_query.FieldAt(name).AsString(), date(birthDay), date(memoDay)});
+    for (query.First(); !query.Eof(); query.Next()) {
+        contacts->append(AnniversaryContact{name < 0 ? QString() : query.FieldAt(name).AsString(),
+                                            date(birthDay), date(memoDay)});
     }
     return {};
 }
@@ -102,9 +102,9 @@ Status AnniversaryRows::insertRow(const QString &dateNumber, const QString &name
 
 Status AnniversaryRows::insertForPeriod(const Period &period)
 {
-    QList<Contact> contacts;
-    if (Status status = readContacts(&contacts); !status) return status;
-    for (const Contact &contact : contacts) {
+    QList<AnniversaryContact> contacts;
+    if (Status status = readAnniversaryContacts(m_query, &contacts); !status) return status;
+    for (const AnniversaryContact &contact : contacts) {
         std::optional<QDate> day = anniversaryWithin(contact.birthDay, period);
         const QString *word = &m_words.birthDay;
         if (!day) {
@@ -118,11 +118,10 @@ Status AnniversaryRows::insertForPeriod(const Period &period)
     return {};
 }
 
-Status AnniversaryRows::insertForDate(const QDate &day, const QString &dateNumber)
+Status AnniversaryRows::insertForDate(const QDate &day, const QString &dateNumber,
+                                      const QList<AnniversaryContact> &contacts)
 {
-    QList<Contact> contacts;
-    if (Status status = readContacts(&contacts); !status) return status;
-    for (const Contact &contact : contacts) {
+    for (const AnniversaryContact &contact : contacts) {
         const QString *word = nullptr;
         if (isAnniversaryOn(contact.birthDay, day))
             word = &m_words.birthDay;
@@ -136,12 +135,21 @@ Status AnniversaryRows::insertForDate(const QDate &day, const QString &dateNumbe
 
 Status AnniversaryRows::insertForDay(const QDate &day)
 {
-    return insertForDate(day, dayNumberText(toDateValue(day)));
+    QList<AnniversaryContact> contacts;
+    if (Status status = readAnniversaryContacts(m_query, &contacts); !status) return status;
+    return insertForDay(day, contacts);
+}
+
+Status AnniversaryRows::insertForDay(const QDate &day, const QList<AnniversaryContact> &contacts)
+{
+    return insertForDate(day, dayNumberText(toDateValue(day)), contacts);
 }
 
 Status AnniversaryRows::insertForMoment(const QDateTime &moment)
 {
-    return insertForDate(moment.date(), dayNumberText(toDateValue(moment)));
+    QList<AnniversaryContact> contacts;
+    if (Status status = readAnniversaryContacts(m_query, &contacts); !status) return status;
+    return insertForDate(moment.date(), dayNumberText(toDateValue(moment)), contacts);
 }
 
 } // namespace tessarin

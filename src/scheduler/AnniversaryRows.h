@@ -31,6 +31,17 @@ struct AnniversaryWords {
 // and field definitions. A previous copy is dropped without being written anywhere.
 Status loadAddressCopy(TGnTbl &copy, const TGnTbl &addrBook);
 
+// A contact with the dates its anniversaries come from (invalid when empty).
+struct AnniversaryContact {
+    QString name;
+    QDate birthDay;
+    QDate memoDay;
+};
+
+// The contacts of the loaded copy (tmpTbl, named through `query`) that have a birthday or
+// a memorial day, by name.
+Status readAnniversaryContacts(TQuery &query, QList<AnniversaryContact> *contacts);
+
 class AnniversaryRows
 {
 public:
@@ -48,19 +59,16 @@ public:
     // the day's month and day, a row dated `day` (day view) or `moment` (reminder pass).
     Status insertForDay(const QDate &day);
     Status insertForMoment(const QDateTime &moment);
+    // The same for contacts read before (readAnniversaryContacts).
+    Status insertForDay(const QDate &day, const QList<AnniversaryContact> &contacts);
 
     // Deletes every transient row now; the destructor does the same.
     Status remove();
 
 private:
-    struct Contact {
-        QString name;
-        QDate birthDay;
-        QDate memoDay;
-    };
-    Status readContacts(QList<Contact> *contacts);
     Status insertRow(const QString &dateNumber, const QString &name, const QString &word);
-    Status insertForDate(const QDate &day, const QString &dateNumber);
+    Status insertForDate(const QDate &day, const QString &dateNumber,
+                         const QList<AnniversaryContact> &contacts);
 
     TQuery &m_query;
     AnniversaryWords m_words;

@@ -60,13 +60,18 @@ PeriodEntries expandCandidates(TDataSet &candidates, PeriodView view, const Peri
                                const RecurrenceTexts &texts)
 {
     PeriodEntries entries;
+    // The rules and the days are worked out once for the whole period.
+    OccurrenceTest test(texts);
+    std::array<OccurrenceDay, 32> days;
+    for (int i = 1; i < int(days.size()); ++i)
+        days[size_t(i)] = OccurrenceDay(period.first.addDays(i - 1));
     const TaskRowReader reader(candidates);
     for (candidates.First(); !candidates.Eof(); candidates.Next()) {
         const TaskRow row = reader.read();
         const DayRange range = dayRange(view, row, period);
         QString text;
         for (int i = range.first; i <= range.last; ++i) {
-            if (!Tasking(row, period.first.addDays(i - 1), texts)) continue;
+            if (!test.occurs(row, days[size_t(i)])) continue;
             if (text.isEmpty()) text = entryText(row);
             ++entries[i].count;
             entries[i].text += text;

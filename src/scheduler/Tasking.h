@@ -12,10 +12,53 @@
 #include "scheduler/RecurrenceTexts.h"
 #include "scheduler/TaskRecord.h"
 
+#include <QHash>
+#include <memory>
+
 namespace tessarin
 {
 
 class TDataSet;
+
+// A day as the occurrence test looks at it; its lunar texts are worked out on first use, so
+// a view that builds its days once pays for them once.
+class OccurrenceDay
+{
+public:
+    explicit OccurrenceDay(const QDate &date = {}) : m_date(date) {}
+    const QDate &date() const { return m_date; }
+    const QString &lunarDayText() const;      // LunarDayText
+    const QString &lunarMonthDayText() const; // LunarMonthText + LunarDayText
+
+private:
+    QDate m_date;
+    mutable bool m_lunarKnown = false;
+    mutable QString m_lunarDay;
+    mutable QString m_lunarMonthDay;
+};
+
+// The occurrence test for many rows and days: each recurrence description is read once into
+// a compiled rule, kept by unit and text. One instance serves one view refresh or one pass.
+class OccurrenceTest
+{
+public:
+    explicit OccurrenceTest(const RecurrenceTexts &texts);
+    ~OccurrenceTest();
+    OccurrenceTest(const OccurrenceTest &) = delete;
+    OccurrenceTest &operator=(const OccurrenceTest &) = delete;
+
+    bool occurs(const TaskRow &task, const OccurrenceDay &day);
+
+private:
+    struct Rule;
+    Rule &rule(const TaskRow &task);
+    Rule &ruleFor(const TaskRow &task);
+
+    RecurrenceTexts m_texts;
+    QHash<QString, std::shared_ptr<Rule>> m_rules; // key: CycUnit, a NUL and CycNums
+    Rule *m_last = nullptr;                        // the rule asked for last, and its unit
+    QString m_lastUnit;
+};
 
 // The test on a row's values.
 bool Tasking(const TaskRow &task, const QDate &day, const RecurrenceTexts &texts);

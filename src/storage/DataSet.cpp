@@ -39,9 +39,6 @@ using namespace datasetsql;
 namespace
 {
 
-// Row cache size: several screens of a grid, small against a large table.
-constexpr qsizetype kRowCacheLimit = 4096;
-
 const FieldDef &noField()
 {
     static const FieldDef none;
@@ -49,6 +46,13 @@ const FieldDef &noField()
 }
 
 } // namespace
+
+struct TDataSet::LocateIndex {
+    int field = -1;
+    bool folded = false;
+    quint64 at = 0; // the change count it was built at
+    QHash<QString, std::vector<qint64>> rows;
+};
 
 TDataSet::Statements &TDataSet::statements()
 {
@@ -100,7 +104,9 @@ bool TField::AsBoolean() const
 }
 QDate TField::AsDate() const
 {
-    return fieldValueDateTime(Value()).date();
+    // A date field holds a QDate: no local date-time (and no time-zone look-up) on the way.
+    const QVariant v = Value();
+    return v.typeId() == QMetaType::QDate ? v.toDate() : fieldValueDateTime(v).date();
 }
 QDateTime TField::AsDateTime() const
 {
@@ -234,8 +240,34 @@ void TDataSet::Close()
     deactivate();
 }
 
+void TDataSet::rowChanged(qint64 rowid)
+{
+    ++m_changeCount;
+    forgetRow(rowid);
+}
+
+void TDataSet::forgetRow(qint64 rowid)
+{
+    m_rowCache.remove(rowid);
+    m_sortKeys.remove(rowid);
+}
+
+void TDataSet::forgetRows()
+{
+    m_rowCache.clear();
+    m_sortKeys.clear();
+}
+
+void TDataSet::allRowsChanged()
+{
+    ++m_changeCount;
+    forgetRows();
+}
+
 void TDataSet::activate(const FieldDefs &fields)
 {
+    ++m_changeCount;
+    forgetRows();
     m_fields = fields;
     m_storedCount =
         int(std::count_if(fields.begin(), fields.end(), [](const FieldDef &d) { return !d.calculated; }));
@@ -264,6 +296,7 @@ void TDataSet::activate(const FieldDefs &fields)
 
 void TDataSet::deactivate()
 {
+    ++m_changeCount;
     m_statements.reset();
     m_fields.clear();
     m_storedCount = 0;
@@ -271,7 +304,7 @@ void TDataSet::deactivate()
     m_orderFields.clear();
     m_filterSql.clear();
     m_rows.clear();
-    m_rowCache.clear();
+    forgetRows();
     m_current.clear();
     m_buffer.clear();
     m_currentRowId = -1;
@@ -322,9 +355,40 @@ QVariantList TDataSet::readRow(qint64 rowid)
         }
     }
     calculate(row);
-    if (m_rowCache.size() >= kRowCacheLimit) m_rowCache.clear();
     m_rowCache.insert(rowid, row);
     return row;
+}
+
+QVariantList TDataSet::readRowAt(int pos)
+{
+    const qint64 rowid = m_rows[size_t(pos)];
+    if (!m_rowCache.contains(rowid)) readBlock(pos);
+    return readRow(rowid);
+}
+
+// Reads the rows from `pos` on that are not cached yet, up to a block, with one statement:
+// walks, grids and dumps then cost one statement per block instead of one per row.
+void TDataSet::readBlock(int pos)
+{
+    constexpr int kBlock = 64;
+    sqlite3_stmt *stmt = Statements::get(statements().selectBlock, m_mdb.handle(), [&] {
+        const QStringList marks(kBlock, QStringLiteral("?"));
+        return QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+            .arg(m_rowid, storedColumns(), MemoryDatabase::quoteName(m_name), marks.join(u','));
+    });
+    if (!stmt) return;
+    StatementUse use(stmt);
+    int bound = 0;
+    for (size_t i = size_t(pos); i < m_rows.size() && bound < kBlock; ++i) {
+        if (!m_rowCache.contains(m_rows[i])) sqlite3_bind_int64(stmt, ++bound, m_rows[i]);
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QVariantList row(m_fields.size());
+        for (int i = 0; i < m_storedCount; ++i)
+            row[i] = fieldValueFromStored(m_fields.at(i), columnValue(stmt, i + 1));
+        calculate(row);
+        m_rowCache.insert(sqlite3_column_int64(stmt, 0), row);
+    }
 }
 
 void TDataSet::calculate(QVariantList &row)
@@ -357,7 +421,7 @@ void TDataSet::setCurrent(int pos)
     const qint64 before = m_currentRowId;
     m_pos = m_rows.empty() ? -1 : std::clamp(pos, 0, int(m_rows.size()) - 1);
     m_currentRowId = m_pos >= 0 ? m_rows[size_t(m_pos)] : -1;
-    m_current = m_pos >= 0 ? readRow(m_currentRowId) : QVariantList(m_fields.size());
+    m_current = m_pos >= 0 ? readRowAt(m_pos) : QVariantList(m_fields.size());
     if (before != m_currentRowId) Q_EMIT scrolled();
 }
 
@@ -463,24 +527,67 @@ bool TDataSet::Locate(const QStringList &fieldNames, const QVariantList &values,
             params.append(*typed);
         }
     }
+    // One text field: looked up in an index of the field's texts, built once while the table
+    // stays unchanged, rather than by a scan comparing every row.
+    const int single = names.size() == 1 ? FieldIndex(names.first().trimmed()) : -1;
+    if (single >= 0 && params.size() == 1 && m_fields.at(single).isText()) {
+        const std::vector<qint64> *matches = indexedRows(single, caseInsensitive, params.first().toString());
+        return matches && moveToFirstOf(*matches);
+    }
     Statement stmt = prepare(m_mdb.handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                                                  .arg(m_rowid, MemoryDatabase::quoteName(m_name),
                                                       conditions.join(QStringLiteral(" AND "))));
     if (!stmt) return false;
     for (qsizetype i = 0; i < params.size(); ++i)
         bindValue(stmt.get(), int(i + 1), params.at(i));
-    QSet<qint64> matches;
+    std::vector<qint64> matches;
     while (sqlite3_step(stmt.get()) == SQLITE_ROW)
-        matches.insert(sqlite3_column_int64(stmt.get(), 0));
-    if (matches.isEmpty()) return false;
-    for (size_t pos = 0; pos < m_rows.size(); ++pos) {
-        if (matches.contains(m_rows[pos])) {
-            setCurrent(int(pos));
-            m_bof = m_eof = false;
-            return true;
+        matches.push_back(sqlite3_column_int64(stmt.get(), 0));
+    return moveToFirstOf(matches);
+}
+
+const std::vector<qint64> *TDataSet::indexedRows(int field, bool folded, const QString &text)
+{
+    if (!m_locateIndex || m_locateIndex->field != field || m_locateIndex->folded != folded ||
+        m_locateIndex->at != m_changeCount) {
+        auto index = std::make_unique<LocateIndex>();
+        index->field = field;
+        index->folded = folded;
+        index->at = m_changeCount;
+        const QString column = MemoryDatabase::quoteName(m_fields.at(field).name);
+        Statement stmt =
+            prepare(m_mdb.handle(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IS NOT NULL")
+                                        .arg(m_rowid, column, MemoryDatabase::quoteName(m_name)));
+        if (!stmt) return nullptr;
+        while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+            const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 1));
+            const QString value = QString::fromUtf8(utf8, sqlite3_column_bytes(stmt.get(), 1));
+            index->rows[folded ? value.toCaseFolded() : value].push_back(sqlite3_column_int64(stmt.get(), 0));
+        }
+        m_locateIndex = std::move(index);
+    }
+    const auto it = m_locateIndex->rows.constFind(folded ? text.toCaseFolded() : text);
+    return it == m_locateIndex->rows.constEnd() ? nullptr : &*it;
+}
+
+bool TDataSet::moveToFirstOf(const std::vector<qint64> &matches)
+{
+    int first = -1;
+    if (matches.size() <= 8) {
+        for (qint64 rowid : matches) {
+            const int pos = positionOf(rowid, -1);
+            if (pos >= 0 && (first < 0 || pos < first)) first = pos;
+        }
+    } else {
+        const QSet<qint64> wanted(matches.begin(), matches.end());
+        for (size_t pos = 0; pos < m_rows.size() && first < 0; ++pos) {
+            if (wanted.contains(m_rows[pos])) first = int(pos);
         }
     }
-    return false;
+    if (first < 0) return false;
+    setCurrent(first);
+    m_bof = m_eof = false;
+    return true;
 }
 
 QVariant TDataSet::valueAt(int recNo, int fieldIndex)
@@ -489,7 +596,7 @@ QVariant TDataSet::valueAt(int recNo, int fieldIndex)
         return {};
     const qint64 rowid = m_rows[size_t(recNo)];
     if (m_state == DataSetState::Edit && rowid == m_currentRowId) return m_buffer.at(fieldIndex);
-    return readRow(rowid).at(fieldIndex);
+    return readRowAt(recNo).at(fieldIndex);
 }
 
 // ---- Fields ----------------------------------------------------------------------------
@@ -561,7 +668,7 @@ Status TDataSet::setRowValue(int fieldIndex, const QVariant &value)
         if (sqlite3_step(stmt) != SQLITE_DONE)
             return sqliteError(m_mdb.handle(), QStringLiteral("cannot change %1").arg(m_name));
     }
-    m_rowCache.remove(m_currentRowId);
+    forgetRow(m_currentRowId);
     const int pos = placeRow(m_currentRowId, false);
     setCurrent(pos >= 0 ? pos : m_pos);
     Q_EMIT dataChanged();
@@ -651,7 +758,7 @@ Status TDataSet::Post()
     m_state = DataSetState::Browse;
     m_modified = false;
     m_buffer.clear();
-    m_rowCache.remove(rowid);
+    forgetRow(rowid);
     const int oldPos = m_pos;
     const int pos = placeRow(rowid, inserting);
     if (pos >= 0)
@@ -706,7 +813,7 @@ Status TDataSet::Delete()
         if (sqlite3_step(stmt) != SQLITE_DONE)
             return sqliteError(db, QStringLiteral("cannot delete from %1").arg(m_name));
     }
-    m_rowCache.remove(m_currentRowId);
+    forgetRow(m_currentRowId);
     m_rows.erase(m_rows.begin() + m_pos);
     setCurrent(m_pos);
     Q_EMIT dataChanged();

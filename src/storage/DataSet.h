@@ -169,6 +169,15 @@ public:
     // Called by MemoryDatabase when an SQL statement changed the table.
     void tableChangedExternally();
 
+    // Counts changes of the table's structure and rows, whoever made them (posts, deletes,
+    // statements, loads): a copy of the table stored elsewhere is still in step with it while
+    // the count stays what it was when the copy was made.
+    quint64 changeCount() const { return m_changeCount; }
+    // Called by MemoryDatabase as statements write rows of the table: one row, or (a delete
+    // that empties the table at once) every row.
+    void rowChanged(qint64 rowid);
+    void allRowsChanged();
+
 Q_SIGNALS:
     // Rows, order or filter changed: grids reset.
     void dataChanged();
@@ -183,6 +192,12 @@ private:
     friend class TField;
     struct Statements; // the dataset's prepared statements, kept until the table changes shape
     Statements &statements();
+    struct LocateIndex; // rows by the text of one field, for Locate
+
+    // The rows whose field `field` holds `text` (compared case-folded when `folded`), or null.
+    const std::vector<qint64> *indexedRows(int field, bool folded, const QString &text);
+    // Makes the first visible row of `matches` current; false when none is visible.
+    bool moveToFirstOf(const std::vector<qint64> &matches);
 
     QVariant fieldValue(int index);
     bool setFieldValue(int index, const QVariant &value);
@@ -195,10 +210,16 @@ private:
     void refilter();
     int positionOf(qint64 rowid, int fallback) const;
     QVariantList readRow(qint64 rowid);
+    QVariantList readRowAt(int pos); // the visible row at `pos`, reading ahead
+    void readBlock(int pos);
     void calculate(QVariantList &row);
     bool passesFilter(qint64 rowid);
     int placeRow(qint64 rowid, bool isNew);
-    int compareRows(const QVariantList &a, qint64 aId, const QVariantList &b, qint64 bId) const;
+    // The bytes that order the row as the index fields do (compared as bytes, then by rowid).
+    const QByteArray &sortKey(qint64 rowid);
+    // Drop what was read of one row, or of every row.
+    void forgetRow(qint64 rowid);
+    void forgetRows();
     void setCurrent(int pos);
     bool leaveEdit();
     QVariantList &activeRow();
@@ -217,8 +238,10 @@ private:
     QString m_filterSql; // the translated expression; empty when none applies
     bool m_filtered = false;
     bool m_modified = false;
+    quint64 m_changeCount = 0;
     QSet<QString> m_readOnlyFields; // lower-case names
     std::unique_ptr<Statements> m_statements;
+    std::unique_ptr<LocateIndex> m_locateIndex;
 
     // Visible rows (rowids in order) and the current position.
     std::vector<qint64> m_rows;
@@ -232,8 +255,10 @@ private:
     // While a callback looks at a row that is not the current one, fields read and write it.
     QVariantList *m_view = nullptr;
     bool m_calculating = false;
-    // Rows read for grids, by rowid; dropped as rows change.
+    // Rows as read (stored and calculated values), by rowid: each row is decoded once and
+    // dropped when it changes (rowChanged), when the structure changes or on Refresh().
     QHash<qint64, QVariantList> m_rowCache;
+    QHash<qint64, QByteArray> m_sortKeys; // by rowid, for the index fields in force
 };
 
 } // namespace tessarin

@@ -9,6 +9,7 @@
 #include "storage/SqliteValue.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tessarin
 {
@@ -18,38 +19,35 @@ using namespace datasetsql;
 namespace
 {
 
-// Text order as SQLite's NOCASE collation gives it: UTF-8 bytes with ASCII letters folded.
-int compareNoCase(const QString &a, const QString &b)
+// Appends to `key` the bytes of one field's value such that comparing keys byte by byte
+// gives the order SQLite's ORDER BY gives (NULL first; texts by their UTF-8 bytes with ASCII
+// letters folded, as the NOCASE collation; numbers, dates and booleans by value).
+void appendSortKey(QByteArray &key, const FieldDef &def, const QVariant &value)
 {
-    const QByteArray x = a.toUtf8();
-    const QByteArray y = b.toUtf8();
-    const qsizetype n = std::min(x.size(), y.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto cx = uchar(x[i] >= 'A' && x[i] <= 'Z' ? x[i] + 32 : x[i]);
-        const auto cy = uchar(y[i] >= 'A' && y[i] <= 'Z' ? y[i] + 32 : y[i]);
-        if (cx != cy) return cx < cy ? -1 : 1;
+    if (value.isNull()) {
+        key.append('\0');
+        return;
     }
-    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
-}
-
-// The order SQLite gives the stored forms of two typed values of one field (NULL first).
-int compareValues(const FieldDef &def, const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    if (def.isText()) return compareNoCase(a.toString(), b.toString());
-    if (def.kind == FieldKind::Picture) {
-        const QByteArray x = a.toByteArray();
-        const QByteArray y = b.toByteArray();
-        return x == y ? 0 : (x < y ? -1 : 1);
+    key.append('\1');
+    if (def.isText() || def.kind == FieldKind::Picture) {
+        QByteArray bytes = def.isText() ? value.toString().toUtf8() : value.toByteArray();
+        if (def.isText()) {
+            for (char &c : bytes)
+                if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        }
+        key.append(bytes).append('\0');
+        return;
     }
+    quint64 bits;
     if (def.kind == FieldKind::Int64) {
-        const qint64 x = a.toLongLong();
-        const qint64 y = b.toLongLong();
-        return x == y ? 0 : (x < y ? -1 : 1);
+        bits = quint64(value.toLongLong()) ^ (quint64(1) << 63);
+    } else {
+        const double d = fieldValueNumber(value) + 0.0; // no negative zero
+        std::memcpy(&bits, &d, sizeof bits);
+        bits = bits >> 63 ? ~bits : bits | (quint64(1) << 63);
     }
-    const double x = fieldValueNumber(a);
-    const double y = fieldValueNumber(b);
-    return x == y ? 0 : (x < y ? -1 : 1);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        key.append(char(bits >> shift));
 }
 
 } // namespace
@@ -78,7 +76,6 @@ void TDataSet::refilter()
 
 void TDataSet::rebuildRows()
 {
-    m_rowCache.clear();
     m_rows.clear();
     if (m_state == DataSetState::Inactive) return;
     const bool callback = m_filtered && OnFilterRecord;
@@ -146,12 +143,17 @@ bool TDataSet::passesFilter(qint64 rowid)
     return true;
 }
 
-int TDataSet::compareRows(const QVariantList &a, qint64 aId, const QVariantList &b, qint64 bId) const
+const QByteArray &TDataSet::sortKey(qint64 rowid)
 {
-    for (int index : m_orderFields) {
-        if (const int c = compareValues(m_fields.at(index), a.at(index), b.at(index))) return c;
+    auto it = m_sortKeys.find(rowid);
+    if (it == m_sortKeys.end()) {
+        const QVariantList row = readRow(rowid);
+        QByteArray key;
+        for (int index : std::as_const(m_orderFields))
+            appendSortKey(key, m_fields.at(index), row.at(index));
+        it = m_sortKeys.insert(rowid, key);
     }
-    return aId == bId ? 0 : (aId < bId ? -1 : 1);
+    return *it;
 }
 
 // Puts a row that was just written where order and filter want it, without reading the
@@ -163,9 +165,11 @@ int TDataSet::placeRow(qint64 rowid, bool isNew)
             m_rows.erase(it);
     }
     if (!passesFilter(rowid)) return -1;
-    const QVariantList row = m_orderFields.isEmpty() ? QVariantList() : readRow(rowid);
+    const QByteArray key = m_orderFields.isEmpty() ? QByteArray() : sortKey(rowid);
     const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), rowid, [&](qint64 other, qint64 id) {
-        return m_orderFields.isEmpty() ? other < id : compareRows(readRow(other), other, row, id) < 0;
+        if (m_orderFields.isEmpty()) return other < id;
+        const int c = sortKey(other).compare(key);
+        return c < 0 || (c == 0 && other < id);
     });
     const auto placed = m_rows.insert(it, rowid);
     return int(placed - m_rows.begin());
@@ -182,6 +186,7 @@ void TDataSet::setIndexFieldNames(const QString &names)
 void TDataSet::resolveOrder()
 {
     m_orderFields.clear();
+    m_sortKeys.clear();
     for (const QString &name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const int index = FieldIndex(name.trimmed());
         if (index < 0 || m_fields.at(index).calculated)
@@ -205,12 +210,15 @@ void TDataSet::setFiltered(bool on)
 
 void TDataSet::Refresh()
 {
+    // Whoever asks may have changed what the calc-fields callback reads: rows are read anew.
+    forgetRows();
     rebuildRows();
 }
 
 void TDataSet::tableChangedExternally()
 {
-    Refresh();
+    // The rows the statements changed have left the row cache already (rowChanged).
+    rebuildRows();
 }
 
 } // namespace tessarin

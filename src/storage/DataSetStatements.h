@@ -49,6 +49,7 @@ Statement prepare(sqlite3 *db, const QString &sql);
 
 struct TDataSet::Statements {
     datasetsql::Statement selectRow;
+    datasetsql::Statement selectBlock;
     datasetsql::Statement insertRow;
     datasetsql::Statement updateRow;
     datasetsql::Statement deleteRow;

@@ -12,7 +12,7 @@ enum class FieldKind {
     Integer, // 32-bit signed
     Word,    // 16-bit unsigned
     Int64,   // 64-bit signed
-    AutoInc, // 32-bit, assigned on insert from the table's counter
+    AutoInc, // 64-bit like SQLite's row number, assigned on insert from the table's counter
     Boolean,
     Date,     // a day: the shared date value, whole days
     DateTime, // the shared date value with the time of day as the fraction

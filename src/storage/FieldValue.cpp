@@ -118,12 +118,12 @@ std::optional<QVariant> typedFieldValue(const FieldDef &def, const QVariant &val
     if (blankText) return QVariant();
     switch (def.kind) {
     case FieldKind::Integer:
-    case FieldKind::AutoInc:
         return boundedInteger(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(),
                               false);
     case FieldKind::Word:
         return boundedInteger(value, 0, 65535, false);
     case FieldKind::Int64:
+    case FieldKind::AutoInc:
         return boundedInteger(value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
                               true);
     case FieldKind::Boolean: {
@@ -167,9 +167,9 @@ QVariant fieldValueFromStored(const FieldDef &def, const QVariant &stored)
         return stored.typeId() == QMetaType::QByteArray ? stored : QVariant(stored.toString().toUtf8());
     case FieldKind::Integer:
     case FieldKind::Word:
-    case FieldKind::AutoInc:
         return QVariant(int(integerOf(stored).value_or(0)));
     case FieldKind::Int64:
+    case FieldKind::AutoInc:
         return QVariant(integerOf(stored).value_or(0));
     case FieldKind::Boolean:
         return QVariant(typedFieldValue(def, stored).value_or(QVariant(false)).toBool());

@@ -32,4 +32,9 @@ QString packagePrefix()
     return value("PackagePrefix", "vexmarlictuon");
 }
 
+QString attachmentPassword()
+{
+    return value("AttachmentPassword", "vexmarlictuon");
+}
+
 } // namespace tessarin::Keys

@@ -14,5 +14,7 @@ QString configPassword();
 QString userPrefix();
 // Fixed start of every synchronisation package's password ("PackagePrefix").
 QString packagePrefix();
+// Password of the note, photo and mail archives ("AttachmentPassword").
+QString attachmentPassword();
 
 } // namespace tessarin::Keys

@@ -16,9 +16,11 @@
 // |                       | 1899-12-30, Float and Money as REAL, pictures as BLOB            |
 // | sqlite_sequence       | the table's auto-increment counter, when it has an AutoInc field |
 //
-// Calculated fields have no column. Reading takes the table named like the dataset, or else
-// the image's only table: two datasets may view one member (a private copy of the address
-// book, the income items stored as "SubInfo"), and the member carries the writer's name.
+// Calculated fields have no column. Reading takes the image's one table whatever its name:
+// two datasets may view one member (a private copy of the address book, the income items
+// stored as "SubInfo"), and the member carries the writer's name. An image that holds
+// anything else, or declares its table otherwise, or whose integer fields hold what their
+// kind cannot, is refused as damaged.
 #include "storage/MemberCodec.h"
 
 #include "storage/Log.h"
@@ -29,7 +31,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <tuple>
+#include <limits>
+#include <optional>
 
 namespace tessarin::MemberCodec
 {
@@ -112,6 +115,15 @@ bool hasAutoInc(const FieldDefs &fields)
                        [](const FieldDef &d) { return d.kind == FieldKind::AutoInc; });
 }
 
+// The CREATE statement of a member's table as SQLite keeps it (without the schema).
+QString createStatement(const QString &quotedName, const FieldDefs &stored)
+{
+    QStringList columns;
+    for (const FieldDef &def : stored)
+        columns.append(MemoryDatabase::quoteName(def.name) + u' ' + declaredType(def));
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedName, columns.join(u','));
+}
+
 // The column list of a copy. The rowid goes along so that the order of the rows survives;
 // an AutoInc column is the rowid itself.
 QString copiedColumns(const FieldDefs &stored)
@@ -134,42 +146,106 @@ QString copiedColumns(const FieldDefs &stored)
     return names.join(u',');
 }
 
-// The image's table to read: the one named `name`, or else its only table. Gives its name
-// and its CREATE statement.
-Status findImageTable(sqlite3 *db, const QString &name, QString *found, QString *createSql)
+// The image's one table, which must be exactly what encode() writes: that table and, with
+// an AutoInc field, sqlite_sequence, nothing else (no index, trigger or view), and a CREATE
+// statement equal to the one its columns give back. Anything else (CHECK constraints,
+// defaults, generated columns) could run code of the image's choosing on every check and
+// copy. Gives the table's name and its stored fields.
+Status readSchema(sqlite3 *db, QString *found, FieldDefs *defs)
 {
-    QList<QPair<QString, QString>> tables;
-    const Status s = forEachRow(db,
-                                QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE type = 'table' "
-                                               "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
-                                    .arg(QLatin1String(kSchema)),
-                                {}, [&](sqlite3_stmt *stmt) {
-                                    tables.append({text(stmt, 0), text(stmt, 1)});
-                                });
+    struct Object {
+        QString type, name, sql;
+    };
+    QList<Object> objects;
+    Status s = forEachRow(
+        db, QStringLiteral("SELECT type, name, sql FROM %1.sqlite_master").arg(QLatin1String(kSchema)), {},
+        [&](sqlite3_stmt *stmt) {
+            objects.append({text(stmt, 0), text(stmt, 1), text(stmt, 2)});
+        });
     if (!s) return s;
-    const auto named = std::find_if(tables.cbegin(), tables.cend(), [&](const QPair<QString, QString> &t) {
-        return t.first.compare(name, Qt::CaseInsensitive) == 0;
-    });
-    if (named == tables.cend() && tables.size() != 1)
-        return Status::error(QStringLiteral("the member holds no table %1").arg(name));
-    std::tie(*found, *createSql) = named != tables.cend() ? *named : tables.first();
+    const Object *table = nullptr;
+    bool sequence = false;
+    for (const Object &o : std::as_const(objects)) {
+        if (o.type == QLatin1String("table") && o.name == QLatin1String("sqlite_sequence") &&
+            o.sql == QLatin1String("CREATE TABLE sqlite_sequence(name,seq)") && !sequence)
+            sequence = true;
+        else if (o.type == QLatin1String("table") && !table && !o.name.startsWith(QLatin1String("sqlite_")))
+            table = &o;
+        else
+            return Status::error(QStringLiteral("the member holds %1 %2, which this program does not write")
+                                     .arg(o.type, o.name));
+    }
+    if (!table) return Status::error(QStringLiteral("the member holds no table"));
+    const bool autoIncrement = table->sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    s = forEachRow(db, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?, ?)"),
+                   {table->name, QLatin1String(kSchema)}, [&](sqlite3_stmt *stmt) {
+                       // The column type SQLite reports leaves out the key's constraints, so an
+                       // AutoInc field is known by its key column and the table's AUTOINCREMENT.
+                       QString type = text(stmt, 1);
+                       if (autoIncrement && sqlite3_column_int(stmt, 2) == 1 &&
+                           type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                           type = declaredType(field(QString(), FieldKind::AutoInc));
+                       defs->append(fieldFromDeclaredType(text(stmt, 0), type));
+                   });
+    if (!s) return s;
+    if (defs->isEmpty())
+        return Status::error(QStringLiteral("table %1 of the member has no columns").arg(table->name));
+    if (table->sql != createStatement(MemoryDatabase::quoteName(table->name), *defs))
+        return Status::error(
+            QStringLiteral("table %1 of the member is not declared the way this program declares tables")
+                .arg(table->name));
+    if (hasAutoInc(*defs) != sequence)
+        return Status::error(QStringLiteral("the auto-increment counter of table %1 does not fit its fields")
+                                 .arg(table->name));
+    for (const FieldDef &def : std::as_const(*defs)) {
+        // SQLite's own names of the row number: a field of that name would hide it.
+        for (const char *alias : {"rowid", "_rowid_", "oid"}) {
+            if (def.name.compare(QLatin1String(alias), Qt::CaseInsensitive) == 0)
+                return Status::error(
+                    QStringLiteral("table %1 of the member has a field named %2").arg(table->name, def.name));
+        }
+    }
+    *found = table->name;
     return {};
 }
 
-// The stored fields of the image's table. The column type SQLite reports leaves out the
-// key's constraints, so an AutoInc field is known by its key column and the table's
-// AUTOINCREMENT.
-Status imageFields(sqlite3 *db, const QString &table, const QString &createSql, FieldDefs *defs)
+// The bounds of an integer field kind; none for the other kinds.
+std::optional<std::pair<qint64, qint64>> integerRange(FieldKind kind)
 {
-    const bool autoIncrement = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
-    return forEachRow(db, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?, ?)"),
-                      {table, QLatin1String(kSchema)}, [&](sqlite3_stmt *stmt) {
-                          QString type = text(stmt, 1);
-                          if (autoIncrement && sqlite3_column_int(stmt, 2) == 1 &&
-                              type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
-                              type = declaredType(field(QString(), FieldKind::AutoInc));
-                          defs->append(fieldFromDeclaredType(text(stmt, 0), type));
-                      });
+    switch (kind) {
+    case FieldKind::Integer:
+        return std::pair<qint64, qint64>(std::numeric_limits<qint32>::min(),
+                                         std::numeric_limits<qint32>::max());
+    case FieldKind::Word:
+        return std::pair<qint64, qint64>(0, 65535);
+    case FieldKind::Int64:
+    case FieldKind::AutoInc:
+        return std::pair<qint64, qint64>(std::numeric_limits<qint64>::min(),
+                                         std::numeric_limits<qint64>::max());
+    default:
+        return std::nullopt;
+    }
+}
+
+// Refuses a member whose integer fields hold what their kind cannot: a text or a real, or
+// a number out of the kind's range. Reading such a value would silently change it.
+Status checkIntegers(sqlite3 *db, const QString &table, const FieldDefs &defs)
+{
+    for (const FieldDef &def : defs) {
+        const auto range = integerRange(def.kind);
+        if (!range) continue;
+        const QString column = MemoryDatabase::quoteName(def.name);
+        bool bad = false;
+        const Status s = forEachRow(db,
+                                    QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NOT NULL AND "
+                                                   "(typeof(%2) <> 'integer' OR %2 < ? OR %2 > ?) LIMIT 1")
+                                        .arg(Scratch::table(table), column),
+                                    {range->first, range->second}, [&](sqlite3_stmt *) { bad = true; });
+        if (!s) return s;
+        if (bad)
+            return Status::error(QStringLiteral("field %1 holds a value its kind cannot hold").arg(def.name));
+    }
+    return {};
 }
 
 // Checks the image page by page, so that a damaged member is refused before the dataset is
@@ -177,8 +253,12 @@ Status imageFields(sqlite3 *db, const QString &table, const QString &createSql, 
 Status checkImage(sqlite3 *db)
 {
     QStringList problems;
+    // The check would evaluate CHECK constraints, which readSchema refuses anyway; it
+    // must never spend its time on them.
+    sqlite3_exec(db, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
     const Status s = forEachRow(db, QStringLiteral("PRAGMA %1.quick_check").arg(QLatin1String(kSchema)), {},
                                 [&](sqlite3_stmt *stmt) { problems.append(text(stmt, 0)); });
+    sqlite3_exec(db, "PRAGMA ignore_check_constraints = OFF", nullptr, nullptr, nullptr);
     if (!s) return s;
     if (problems != QStringList{QStringLiteral("ok")})
         return Status::error(
@@ -196,13 +276,9 @@ Status encode(TDataSet &table, QByteArray *out)
     if (!scratch.status()) return scratch.status();
 
     const FieldDefs stored = storedFields(table.Fields());
-    QStringList columns;
-    for (const FieldDef &def : stored)
-        columns.append(MemoryDatabase::quoteName(def.name) + u' ' + declaredType(def));
     const QString target = Scratch::table(table.name());
     const QString copied = copiedColumns(stored);
-    if (Status s = mdb.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(target, columns.join(u','))); !s)
-        return s;
+    if (Status s = mdb.exec(createStatement(target, stored)); !s) return s;
     if (Status s = mdb.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM main.%3")
                                 .arg(target, copied, MemoryDatabase::quoteName(table.name())));
         !s)
@@ -238,13 +314,11 @@ Status decode(const QByteArray &bytes, TDataSet &table)
         SQLITE_OK)
         return sqliteError(db, QStringLiteral("cannot decode table %1").arg(table.name()));
 
-    QString imageTable, createSql;
+    QString imageTable;
     FieldDefs defs;
-    Status s = checkImage(db);
-    if (s) s = findImageTable(db, table.name(), &imageTable, &createSql);
-    if (s) s = imageFields(db, imageTable, createSql, &defs);
-    if (s && defs.isEmpty())
-        s = Status::error(QStringLiteral("table %1 of the member has no columns").arg(imageTable));
+    Status s = readSchema(db, &imageTable, &defs);
+    if (s) s = checkImage(db);
+    if (s) s = checkIntegers(db, imageTable, defs);
     qint64 counter = -1;
     if (s && hasAutoInc(defs)) {
         s = forEachRow(db,

@@ -12,10 +12,11 @@ namespace tessarin::MemberCodec
 // Encodes the dataset's fields and every row (calculated fields are not stored).
 Status encode(TDataSet &table, QByteArray *out);
 
-// Replaces the dataset's structure and rows with the member's table: the one named like the
-// dataset, or else the member's only table (two datasets may view one member). Calculated
-// fields of the dataset's declared definitions are kept. Bytes that are not such an image
-// give an error, and the dataset keeps what it had.
+// Replaces the dataset's structure and rows with the member's one table, whatever its name
+// (two datasets may view one member). Calculated fields of the dataset's declared
+// definitions are kept. Bytes that are not exactly such an image as encode() writes (other
+// objects or constraints, fields named like SQLite's row number, integers out of their
+// field's range) give an error, and the dataset keeps what it had.
 Status decode(const QByteArray &bytes, TDataSet &table);
 
 } // namespace tessarin::MemberCodec

@@ -58,9 +58,7 @@ Status MemoryDatabase::exec(const QString &sql, const QVariantList &params)
         }
         for (int i = 1; i <= count; ++i)
             bindValue(stmt, i, params.at(nextParam++));
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
+        const int rc = run(stmt);
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE) return Status::error(QString::fromUtf8(sqlite3_errmsg(m_db)));
     }
@@ -91,12 +89,14 @@ TDataSet *MemoryDatabase::dataSet(const QString &table) const
 void MemoryDatabase::registerDataSet(TDataSet *ds)
 {
     m_dataSets.insert(ds->name().toLower(), ds);
+    m_hookTable.clear();
 }
 
 void MemoryDatabase::unregisterDataSet(TDataSet *ds)
 {
     const QString key = ds->name().toLower();
     if (m_dataSets.value(key) == ds) m_dataSets.remove(key);
+    m_hookTable.clear();
 }
 
 void MemoryDatabase::notifyChangedTables()
@@ -108,20 +108,56 @@ void MemoryDatabase::notifyChangedTables()
     }
 }
 
+int MemoryDatabase::run(sqlite3_stmt *stmt)
+{
+    const sqlite3_int64 before = sqlite3_total_changes64(m_db);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    // A delete without a where clause empties its table without calling the update hook.
+    // Changes of rows were counted, so one happened: the table's rows count as changed.
+    const QSet<QString> deleting = std::exchange(m_deleting, {});
+    if (sqlite3_total_changes64(m_db) != before) {
+        for (const QString &table : deleting) {
+            if (TDataSet *ds = m_dataSets.value(table)) ds->allRowsChanged();
+        }
+    }
+    return rc;
+}
+
 void MemoryDatabase::recordChange(const char *table)
 {
     if (m_unrecorded == 0 && table) m_changed.insert(QString::fromUtf8(table).toLower());
 }
 
-void MemoryDatabase::updateHook(void *self, int, const char *, const char *table, long long)
+TDataSet *MemoryDatabase::dataSetOfHook(const char *table)
 {
-    static_cast<MemoryDatabase *>(self)->recordChange(table);
+    if (m_hookTable != table) {
+        m_hookTable = table;
+        m_hookName = QString::fromUtf8(table).toLower();
+        m_hookDataSet = m_dataSets.value(m_hookName);
+    }
+    return m_hookDataSet;
 }
 
-int MemoryDatabase::authorizer(void *self, int action, const char *arg1, const char *, const char *,
+void MemoryDatabase::updateHook(void *self, int, const char *dbName, const char *table, long long rowid)
+{
+    auto *mdb = static_cast<MemoryDatabase *>(self);
+    // Only the main schema holds datasets; attached images (member codec) do not count.
+    if (std::strcmp(dbName, "main") != 0) return;
+    if (TDataSet *ds = mdb->dataSetOfHook(table)) ds->rowChanged(rowid);
+    if (mdb->m_unrecorded == 0) mdb->m_changed.insert(mdb->m_hookName);
+}
+
+int MemoryDatabase::authorizer(void *self, int action, const char *arg1, const char *, const char *dbName,
                                const char *)
 {
-    if (action == SQLITE_DELETE) static_cast<MemoryDatabase *>(self)->recordChange(arg1);
+    if (action == SQLITE_DELETE && arg1) {
+        auto *mdb = static_cast<MemoryDatabase *>(self);
+        mdb->recordChange(arg1);
+        if (!dbName || std::strcmp(dbName, "main") == 0)
+            mdb->m_deleting.insert(QString::fromUtf8(arg1).toLower());
+    }
     return SQLITE_OK;
 }
 

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tessarin
 {
@@ -50,6 +51,11 @@ public:
     // refresh themselves (rows, counts, grids). Query objects call it after ExecSql.
     void notifyChangedTables();
 
+    // Steps a prepared statement to its end and returns SQLite's last result code
+    // (SQLITE_DONE when it ran through). Statements that may delete rows run through here,
+    // so that a delete emptying a table at once still counts as a change of its rows.
+    int run(sqlite3_stmt *stmt);
+
     // While one lives, changes are not recorded: a dataset writing its own table already
     // knows about the change and need not be told.
     class Unrecorded
@@ -66,6 +72,7 @@ public:
 
 private:
     void recordChange(const char *table);
+    TDataSet *dataSetOfHook(const char *table);
     static int authorizer(void *self, int action, const char *arg1, const char *arg2, const char *dbName,
                           const char *trigger);
     static void updateHook(void *self, int op, const char *dbName, const char *table, long long rowid);
@@ -73,7 +80,12 @@ private:
     sqlite3 *m_db = nullptr;
     QHash<QString, TDataSet *> m_dataSets; // key: lower-case table name
     QSet<QString> m_changed;               // lower-case names changed since the last notify
+    QSet<QString> m_deleting;              // lower-case names of tables a delete was prepared for
     int m_unrecorded = 0;
+    // The table the update hook named last and its dataset, which bulk writes name again and again.
+    QByteArray m_hookTable;
+    QString m_hookName; // lower case
+    TDataSet *m_hookDataSet = nullptr;
 };
 
 } // namespace tessarin

@@ -120,7 +120,37 @@ FieldDefs resultFields(sqlite3_stmt *stmt, const std::vector<Row> &rows)
     return defs;
 }
 
+// True when every result column is a plain table column, whose field is known before any
+// row is read.
+bool declaredColumns(sqlite3_stmt *stmt)
+{
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        if (!sqlite3_column_decltype(stmt, i)) return false;
+    }
+    return true;
+}
+
 } // namespace
+
+Status TQuery::openInPlace(sqlite3_stmt *select, const QString &statement)
+{
+    MemoryDatabase &mdb = memoryDatabase();
+    const FieldDefs defs = resultFields(select, {});
+    QStringList columns;
+    for (const FieldDef &def : defs)
+        columns << MemoryDatabase::quoteName(def.name);
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) %3")
+                               .arg(MemoryDatabase::quoteName(name()), columns.join(u','),
+                                    QString::fromUtf8(sqlite3_sql(select)));
+    // The statement does not read this query's table: the old result can go first, and the
+    // new table is made without keeping the old one aside.
+    Close();
+    return Recreate(defs, [&]() -> Status {
+        if (Status st = mdb.exec(insert); !st)
+            return Status::error(st.message() + QStringLiteral(" in: ") + statement);
+        return {};
+    });
+}
 
 TQuery::TQuery(MemoryDatabase &mdb, const QString &name, const QStringList &tables, QObject *parent)
     : TDataSet(mdb, name, parent), Tables(tables)
@@ -136,9 +166,7 @@ Status TQuery::ExecSql(const QString &statement)
     MemoryDatabase &mdb = memoryDatabase();
     Statement stmt;
     if (Status st = prepare(mdb, Tables, statement, &stmt); !st) return st;
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-    }
+    const int rc = mdb.run(stmt.get());
     const Status result = rc == SQLITE_DONE ? Status() : sqliteError(mdb.handle(), statement);
     stmt.reset();
     mdb.notifyChangedTables();
@@ -155,6 +183,12 @@ Status TQuery::OpenSql(const QString &statement)
         st = Status::error(QStringLiteral("a query opens a select statement, not: ") + statement);
     if (!st) {
         Close();
+        return st;
+    }
+    if (!Tables.contains(name(), Qt::CaseInsensitive) && declaredColumns(stmt.get())) {
+        // The usual case: SQLite copies the rows into the result table itself.
+        st = openInPlace(stmt.get(), statement);
+        if (!st) Close();
         return st;
     }
     // Every row is read before the result table is replaced: the statement may read it.

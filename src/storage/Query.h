@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+struct sqlite3_stmt;
+
 namespace tessarin
 {
 
@@ -30,6 +32,10 @@ public:
     QString SQL() const { return m_sql; }
 
 private:
+    // OpenSql of a select whose columns are all table columns and which cannot read this
+    // query's own table: one INSERT ... SELECT inside SQLite fills the result table.
+    Status openInPlace(sqlite3_stmt *select, const QString &statement);
+
     QString m_sql;
 };
 

@@ -36,6 +36,18 @@ void TableModel::setTitle(const QString &fieldName, const QString &title)
     if (!m_columns.isEmpty()) Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
 }
 
+void TableModel::setAlignment(const QString &fieldName, Qt::Alignment alignment)
+{
+    m_alignments.insert(fieldName.toLower(), alignment);
+    if (rowCount() > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::TextAlignmentRole});
+}
+
+void TableModel::setEditable(bool editable)
+{
+    m_editable = editable;
+}
+
 void TableModel::rebuildColumns()
 {
     m_columns.clear();
@@ -72,6 +84,8 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
     const int field = m_columns.at(index.column());
     const FieldKind kind = m_ds->Fields().at(field).kind;
     if (role == Qt::TextAlignmentRole) {
+        const auto set = m_alignments.constFind(m_ds->Fields().at(field).name.toLower());
+        if (set != m_alignments.constEnd()) return QVariant(*set);
         const bool number = kind != FieldKind::String && kind != FieldKind::Memo &&
                             kind != FieldKind::Boolean && kind != FieldKind::Date &&
                             kind != FieldKind::DateTime && kind != FieldKind::Picture;
@@ -106,6 +120,39 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (!m_ds || field < 0) return {};
     const QString name = m_ds->Fields().at(field).name;
     return m_titles.value(name.toLower(), name);
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (!m_editable || !m_ds || !index.isValid()) return flags;
+    const int field = m_columns.at(index.column());
+    const FieldDef &def = m_ds->Fields().at(field);
+    if (!def.calculated && def.kind != FieldKind::Picture && def.kind != FieldKind::AutoInc)
+        flags |= def.kind == FieldKind::Boolean ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!m_ds || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    const bool check = role == Qt::CheckStateRole && (flags(index) & Qt::ItemIsUserCheckable);
+    if (!check && (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))) return false;
+    const QVariant stored = check ? QVariant(value.toInt() == Qt::Checked) : value;
+    const int field = m_columns.at(index.column());
+    m_ds->MoveTo(index.row());
+    if (m_ds->valueAt(index.row(), field) == stored) return true;
+    if (Status s = m_ds->Edit(); !s) return false;
+    if (!m_ds->FieldAt(field).setValue(stored)) {
+        m_ds->Cancel();
+        return false;
+    }
+    if (Status s = m_ds->Post(); !s) {
+        m_ds->Cancel();
+        return false;
+    }
+    return true;
 }
 
 } // namespace tessarin

@@ -1,11 +1,14 @@
 #include "storage/ZipArchive.h"
 
 #include "platform/Gbk.h"
+#include "storage/ZipFileSource.h"
+#include "storage/ZipLayout.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <new>
 #include <zip.h>
 
 namespace tessarin::ZipArchive
@@ -26,6 +29,13 @@ bool holdsArchive(const QString &path)
     return info.exists() && info.size() > 0;
 }
 
+Status checkLayout(const QString &path)
+{
+    QFile file(ZipFileSource::target(path));
+    if (!file.open(QIODevice::ReadOnly)) return Status::error(file.errorString());
+    return ZipLayout::check(file, file.size());
+}
+
 // An open libzip archive that is discarded (left as it was on disk) unless committed.
 class Archive
 {
@@ -38,27 +48,36 @@ public:
     Archive(const Archive &) = delete;
     Archive &operator=(const Archive &) = delete;
 
-    // ZIP_CHECKCONS makes a damaged or truncated archive fail here, before anything is read
-    // from it or written over it.
+    // The layout check and ZIP_CHECKCONS make a damaged or truncated archive fail here,
+    // before anything is read from it or written over it.
     Status open(const QString &path, int flags)
     {
         m_path = path;
-        if ((flags & ZIP_CREATE) && !holdsArchive(path)) flags |= ZIP_TRUNCATE;
-        int code = 0;
-        m_za = zip_open(QFile::encodeName(path).constData(), flags | ZIP_CHECKCONS, &code);
-        if (m_za) return {};
+        if (holdsArchive(path)) {
+            if (Status s = checkLayout(path); !s) return failure(QStringLiteral("cannot open"), s.message());
+        } else if (flags & ZIP_CREATE) {
+            flags |= ZIP_TRUNCATE;
+        }
+        QString why;
+        zip_source_t *source = ZipFileSource::create(path, &why);
+        if (!source) return failure(QStringLiteral("cannot open"), why);
         zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const Status status =
-            failure(QStringLiteral("cannot open"), QString::fromLocal8Bit(zip_error_strerror(&error)));
+        zip_error_init(&error);
+        m_za = zip_open_from_source(source, flags | ZIP_CHECKCONS, &error);
+        Status status;
+        if (!m_za) {
+            zip_source_free(source);
+            status =
+                failure(QStringLiteral("cannot open"), QString::fromLocal8Bit(zip_error_strerror(&error)));
+        }
         zip_error_fini(&error);
         return status;
     }
 
     zip_t *get() const { return m_za; }
 
-    // libzip writes the new archive to a temporary file beside the old one and renames it over
-    // the old one only when every byte was written; on failure it removes the temporary file.
+    // The new archive is written to a temporary file beside the old one and renamed over it
+    // only when every byte reached the disk (ZipFileSource); on failure the temporary goes.
     Status commit()
     {
         if (zip_close(m_za) == 0) {
@@ -95,41 +114,53 @@ struct PasswordBytes {
 };
 
 Status readEntry(const Archive &archive, zip_int64_t index, const QString &name, const QString &password,
-                 QByteArray *out)
+                 qint64 maxSize, QByteArray *out)
 {
+    const QString what = QStringLiteral("cannot read member %1").arg(name);
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive.get(), zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return archive.failure(QStringLiteral("cannot read member %1").arg(name), archive.lastError());
+        return archive.failure(what, archive.lastError());
+    if (st.size > zip_uint64_t(maxSize))
+        return archive.failure(what, QStringLiteral("it would unpack to %1 bytes, more than the %2 allowed")
+                                         .arg(st.size)
+                                         .arg(maxSize));
 
     const PasswordBytes pw(password);
     zip_file_t *file = zip_fopen_index_encrypted(archive.get(), zip_uint64_t(index), 0, pw.get());
-    if (!file) return archive.failure(QStringLiteral("cannot read member %1").arg(name), archive.lastError());
+    if (!file) return archive.failure(what, archive.lastError());
 
     // Read to the end: libzip checks the CRC (and so a wrong password that slipped past the
-    // one-byte check) only when the end is reached. A damaged size never makes us allocate
-    // more than the data actually delivered.
-    QByteArray bytes;
-    char chunk[64 * 1024];
-    zip_int64_t n = 0;
-    while ((n = zip_fread(file, chunk, sizeof chunk)) > 0) {
-        if (zip_uint64_t(bytes.size()) + zip_uint64_t(n) > st.size) break;
-        bytes.append(chunk, qsizetype(n));
-    }
+    // one-byte check) only when the end is reached. A damaged size never makes us keep
+    // more than the directory entry names.
     QString why;
-    if (n < 0)
-        why = QString::fromLocal8Bit(zip_file_strerror(file));
-    else if (n > 0 || zip_uint64_t(bytes.size()) != st.size)
-        why = QStringLiteral("the member's size does not match its directory entry");
+    try {
+        QByteArray bytes;
+        bytes.reserve(qsizetype(st.size));
+        char chunk[64 * 1024];
+        zip_int64_t n = 0;
+        while ((n = zip_fread(file, chunk, sizeof chunk)) > 0) {
+            if (zip_uint64_t(bytes.size()) + zip_uint64_t(n) > st.size) break;
+            bytes.append(chunk, qsizetype(n));
+        }
+        if (n < 0)
+            why = QString::fromLocal8Bit(zip_file_strerror(file));
+        else if (n > 0 || zip_uint64_t(bytes.size()) != st.size)
+            why = QStringLiteral("the member's size does not match its directory entry");
+        else
+            *out = std::move(bytes);
+    } catch (const std::bad_alloc &) {
+        why = QStringLiteral("not enough memory for its %1 bytes").arg(st.size);
+    }
     zip_fclose(file);
-    if (!why.isEmpty()) return archive.failure(QStringLiteral("cannot read member %1").arg(name), why);
-    *out = bytes;
+    if (!why.isEmpty()) return archive.failure(what, why);
     return {};
 }
 
 } // namespace
 
-Status readMember(const QString &archive, const QString &name, const QString &password, QByteArray *out)
+Status readMember(const QString &archive, const QString &name, const QString &password, QByteArray *out,
+                  qint64 maxSize)
 {
     out->clear();
     if (isBlank(name) || !holdsArchive(archive)) return {};
@@ -137,7 +168,7 @@ Status readMember(const QString &archive, const QString &name, const QString &pa
     if (Status s = zip.open(archive, ZIP_RDONLY); !s) return s;
     const zip_int64_t index = zip.locate(name);
     if (index < 0) return {};
-    return readEntry(zip, index, name, password, out);
+    return readEntry(zip, index, name, password, maxSize, out);
 }
 
 Status writeMembers(const QString &archive, const QList<QPair<QString, QByteArray>> &members,
@@ -153,6 +184,7 @@ Status writeMembers(const QString &archive, const QList<QPair<QString, QByteArra
     }
     if (named.isEmpty()) return {};
 
+    ZipFileSource::removeStaleTemporaries(archive);
     Archive zip;
     if (Status s = zip.open(archive, ZIP_CREATE); !s) return s;
     const PasswordBytes pw(password);

@@ -380,8 +380,12 @@ Status Tdm::CloseDb()
 {
     DataSync.reset();
 
+    const QList<TGnTbl *> tables = closedByCloseDb();
+    // The changed tables of one archive go out in one write; the closes then find them saved.
+    // A table whose write failed is tried again, and reported, by its close.
+    (void)TGnTbl::SaveChangedTables(tables);
     Status first;
-    for (TGnTbl *t : closedByCloseDb()) {
+    for (TGnTbl *t : tables) {
         const Status s = t->CloseTable();
         if (first.ok() && !s.ok()) first = s;
     }
@@ -390,23 +394,19 @@ Status Tdm::CloseDb()
 
 Status Tdm::SaveDb()
 {
-    Status first;
-    for (TGnTbl *t : closedByCloseDb()) {
-        if (!t->Active()) continue;
-        const Status s = t->SaveTable();
-        if (first.ok() && !s.ok()) first = s;
-    }
-    return first;
+    // Only what changed is written, one archive write per archive.
+    return TGnTbl::SaveChangedTables(closedByCloseDb());
 }
 
 Status Tdm::DataModuleDestroy()
 {
     Status first = CloseDb();
-    const Status users = Users.CloseTable();
-    if (first.ok()) first = users;
     // What the windows left open (reference tables, the mail lists) is written back too.
-    for (TGnTbl *t : std::as_const(m_tables)) {
-        if (!t->Active()) continue;
+    QList<TGnTbl *> closing{&Users};
+    for (TGnTbl *t : std::as_const(m_tables))
+        if (t->Active() && t != &Users) closing.append(t);
+    (void)TGnTbl::SaveChangedTables(closing); // as in CloseDb: the closes report what failed
+    for (TGnTbl *t : std::as_const(closing)) {
         const Status s = t->CloseTable();
         if (first.ok()) first = s;
     }

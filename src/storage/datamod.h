@@ -153,17 +153,19 @@ public:
 
     // Tables are opened on demand; nothing to do.
     void OpenDb() {}
-    // Releases DataSync, then closes (and so writes back) tmpTbl, User, UAddrFld, AddrFld,
-    // AddrBook, ComMail, sysdef, NoteGrp, NoteBook, Task, NowTask, LinkNet in that order,
-    // then every other open table of the user's archive, so that no table of one user
-    // outlives a change of user. Every table is closed even when a save fails; the first
-    // error is returned.
+    // Releases DataSync, then closes tmpTbl, User, UAddrFld, AddrFld, AddrBook, ComMail,
+    // sysdef, NoteGrp, NoteBook, Task, NowTask, LinkNet in that order, then every other open
+    // table of the user's archive, so that no table of one user outlives a change of user.
+    // The tables that changed are written first, one archive write per archive. Every table
+    // is closed even when a save fails; the first error is returned.
     Status CloseDb();
-    // Writes back every open table that CloseDb closes, and closes none: a caller about to
-    // close them (a change of user, a new user) saves first, so that edits that cannot be
-    // written stay in memory with the error returned. Returns the first error.
+    // Writes back every open table that CloseDb closes and that changed (one archive write
+    // per archive), and closes none: a caller about to close them (a change of user, a new
+    // user) saves first, so that edits that cannot be written stay in memory with the error
+    // returned. Returns the first error.
     Status SaveDb();
-    // CloseDb, then Users, then every table still open. Returns the first error.
+    // CloseDb, then Users, then every table still open (the changed ones written together
+    // first). Returns the first error.
     Status DataModuleDestroy();
 
     // Every table and every query object, in declaration order.

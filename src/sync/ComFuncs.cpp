@@ -38,7 +38,7 @@ void KeepDayCopy(const QString &fileName, const QString &dataFolder, const QStri
     if (!QFileInfo::exists(file) && dataFolder != defaultFolder &&
         QFileInfo::exists(defaultFolder + fileName))
         copyFileReplacing(defaultFolder + fileName, file);
-    QDir().mkpath(dayFolder);
+    makePrivateFolder(dayFolder);
     if (!QFileInfo::exists(file)) return;
 
     // A file that shrank by more than a quarter since last week may have lost data: the

@@ -13,7 +13,7 @@ struct Registry {
     QHash<QString, std::function<void()>> commands;
     std::function<bool()> synchronisationBusy;
     std::function<void()> stopSynchronisation;
-    std::function<void(bool)> reminderPass;
+    std::function<void(ReminderTick)> reminderPass;
 };
 
 std::function<void()> &observer()
@@ -92,15 +92,15 @@ void StopSynchronisation()
     if (registry().stopSynchronisation) registry().stopSynchronisation();
 }
 
-void RegisterReminderPass(std::function<void(bool startUpTick)> pass)
+void RegisterReminderPass(std::function<void(ReminderTick tick)> pass)
 {
     registry().reminderPass = std::move(pass);
 }
 
-void RunReminderPass(bool startUpTick)
+void RunReminderPass(ReminderTick tick)
 {
-    const std::function<void(bool)> pass = registry().reminderPass;
-    if (pass) pass(startUpTick);
+    const std::function<void(ReminderTick)> pass = registry().reminderPass;
+    if (pass) pass(tick);
 }
 
 void ClearRegistrations()

@@ -38,11 +38,16 @@ void RegisterSynchronisation(std::function<bool()> busy, std::function<void()> s
 bool SynchronisationBusy();
 void StopSynchronisation();
 
-// The reminder pass that each tick of the main window's reminder timer runs, the first
-// tick after start-up with startUpTick set. The timer is off while it runs and is armed
-// again afterwards, also when the pass throws. Unset: the ticks only re-arm the timer.
-void RegisterReminderPass(std::function<void(bool startUpTick)> pass);
-void RunReminderPass(bool startUpTick);
+// The kinds of tick of the main window's reminder timer: the first tick of a program run,
+// the regular ticks 30 seconds apart, and a tick brought forward so that it falls just
+// before a full hour (it strikes the hour and raises no prompt).
+enum class ReminderTick { StartUp, Regular, BeforeHour };
+
+// The reminder pass that each tick of the main window's reminder timer runs. The timer is
+// off while it runs and is armed again afterwards, also when the pass throws. Unset: the
+// ticks only re-arm the timer.
+void RegisterReminderPass(std::function<void(ReminderTick tick)> pass);
+void RunReminderPass(ReminderTick tick);
 
 // Whether a window class or a command is registered.
 bool FormRegistered(const QString &className);

@@ -152,7 +152,8 @@ int rebuildUntilKilled(const QString &app)
     if (!d->UAddrFld.Locate(QStringLiteral("Name"), QStringLiteral("name")) || !d->UAddrFld.Edit() ||
         !d->UAddrFld.FieldByName(QStringLiteral("len")).setValue(4) || !d->UAddrFld.Post())
         return 1;
-    RebuildAddrBookLayout(*d, [](int done, int total) {
+    // Killed half-way, the rebuild never returns; reaching the end is the failure.
+    (void)RebuildAddrBookLayout(*d, [](int done, int total) {
         if (done == total / 2) {
             say(QStringLiteral("copying"));
             QThread::sleep(600);

@@ -141,7 +141,7 @@ private Q_SLOTS:
 
         ShowHelpSearch();
         QCOMPARE(window->HelpTabs->currentIndex(), 2);
-        QTest::keyClicks(window->SearchText, "pinyin initials");
+        QTest::keyClicks(window->SearchText, "search box");
         window->btnSearch->click();
         QCOMPARE(window->SearchResults->count(), 1);
         QCOMPARE(window->currentPage(), QStringLiteral("HTML/AddressBook.htm"));

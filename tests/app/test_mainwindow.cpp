@@ -11,6 +11,7 @@
 #include "platform/ProgramFolder.h"
 #include "ui/CardViewForm.h"
 #include "ui/FormRegistry.h"
+#include "ui/FormToolBar.h"
 
 #include <QAction>
 #include <QLabel>
@@ -116,6 +117,37 @@ private Q_SLOTS:
         QVERIFY(form->MdiArea->subWindowList().isEmpty());
         QVERIFY(form->openForm("TTestFrm"));
         QCOMPARE(g_created, 2);
+    }
+
+    // The active tool window's toolbar sits in the frame's dock; another's is hidden; the
+    // bar goes with its window.
+    void toolWindowToolbarFollowsTheActiveWindow()
+    {
+        const auto withBar = [](const char *name) {
+            return [name] {
+                auto *window = new QWidget;
+                auto *bar = new QToolBar(window);
+                bar->setObjectName(QLatin1String(name));
+                SetFormToolBar(window, bar);
+                return window;
+            };
+        };
+        RegisterForm(QStringLiteral("TOneFrm"), withBar("OneBar"));
+        RegisterForm(QStringLiteral("TTwoFrm"), withBar("TwoBar"));
+        form->show();
+        form->startTimers();
+        QWidget *one = form->openForm("TOneFrm");
+        QPointer<QToolBar> oneBar = FormToolBar(one);
+        QCOMPARE(oneBar->parentWidget(), form.get());
+        QVERIFY(oneBar->isVisibleTo(form.get()));
+        QWidget *two = form->openForm("TTwoFrm");
+        QToolBar *twoBar = FormToolBar(two);
+        QVERIFY(twoBar->isVisibleTo(form.get()) && !oneBar->isVisibleTo(form.get()));
+        QCOMPARE(form->openForm("TOneFrm"), one);
+        QVERIFY(oneBar->isVisibleTo(form.get()) && !twoBar->isVisibleTo(form.get()));
+        QVERIFY(form->closeAllWin());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!oneBar);
     }
 
     void openFormDoesNotRunInsideItself()
@@ -527,18 +559,18 @@ private Q_SLOTS:
     void reminderPassRunsWithTheTimerOff()
     {
         Clock::set(QDateTime(QDate(2005, 3, 16), QTime(12, 59, 35)));
-        QList<bool> startUpTicks;
+        QList<ReminderTick> ticks;
         bool timerOnInside = true, stopped = true;
         QWidget *opened = reinterpret_cast<QWidget *>(1);
-        RegisterReminderPass([&](bool startUpTick) {
-            startUpTicks << startUpTick;
+        RegisterReminderPass([&](ReminderTick tick) {
+            ticks << tick;
             timerOnInside = form->TaskTimer->isActive();
             stopped = form->stopWorking();
             opened = form->openForm("TTestFrm");
         });
         form->startTimers();
         form->TaskTimerTimer();
-        QCOMPARE(startUpTicks, QList<bool>{true});
+        QCOMPARE(ticks, QList<ReminderTick>{ReminderTick::StartUp});
         QVERIFY(!timerOnInside);
         QVERIFY2(!stopped, "a pass cannot be waited for from inside itself");
         QCOMPARE(opened, nullptr);
@@ -546,14 +578,26 @@ private Q_SLOTS:
         QVERIFY(form->MailTimer->isActive());
         QCOMPARE(form->TaskTimer->interval(), 15000);
 
-        RegisterReminderPass([&](bool startUpTick) {
-            startUpTicks << startUpTick;
+        RegisterReminderPass([&](ReminderTick tick) {
+            ticks << tick;
             throw std::runtime_error("damaged table");
         });
         form->TaskTimerTimer();
-        QCOMPARE(startUpTicks, (QList<bool>{true, false}));
+        QCOMPARE(ticks, (QList<ReminderTick>{ReminderTick::StartUp, ReminderTick::BeforeHour}));
         QVERIFY(form->TaskTimer->isActive());
         QCOMPARE(f->messages, QStringList{"damaged table"});
+
+        // A regular pass ending 11.3 s before the hour sets the start-up tick's 1300 ms; the
+        // tick after it is still no start-up tick.
+        RegisterReminderPass([&](ReminderTick tick) { ticks << tick; });
+        form->TaskTimer->setInterval(RegularTickInterval);
+        Clock::set(QDateTime(QDate(2005, 3, 16), QTime(12, 59, 48, 700)));
+        form->TaskTimerTimer();
+        QCOMPARE(form->TaskTimer->interval(), TMainForm::StartUpTickInterval);
+        form->TaskTimerTimer();
+        QCOMPARE(ticks.mid(2), (QList<ReminderTick>{ReminderTick::Regular, ReminderTick::BeforeHour}));
+        Clock::set(QDateTime(QDate(2005, 3, 16), QTime(12, 59, 35)));
+        form->TaskTimerTimer();
 
         QVERIFY(form->stopWorking());
         QVERIFY(!form->TaskTimer->isActive() && !form->MailTimer->isActive());
@@ -566,7 +610,7 @@ private Q_SLOTS:
     {
         f->addUser(QStringLiteral("Tom"), QString());
         bool exitedDuringPass = true;
-        RegisterReminderPass([&](bool) {
+        RegisterReminderPass([&](ReminderTick) {
             // A click on Exit arrives while the pass processes messages; the exit's wait
             // comes round twice before the pass ends.
             QSignalSpy exitWaits(form->findChild<QTimer *>(QStringLiteral("ExitWait")), &QTimer::timeout);

@@ -10,9 +10,12 @@
 #include "storage/Keys.h"
 #include "storage/datamod.h"
 #include "support/TestSupport.h"
+#include "ui/Messages.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -179,18 +182,18 @@ private Q_SLOTS:
         };
         s.hooks.newUserWindow = [&] {
             Tdm &m = dm();
-            Status s = m.Users.Append();
+            Status made = m.Users.Append();
             m.Users.FieldByName("UserName").setValue("Ann");
-            if (s) s = m.Users.Post();
-            if (s) s = m.Users.SaveTable();
+            if (made) made = m.Users.Post();
+            if (made) made = m.Users.SaveTable();
             pointAtUser(m, folder.path(), "Ann");
-            if (s) s = m.User.OpenTable();
-            if (s) s = m.User.Append();
+            if (made) made = m.User.OpenTable();
+            if (made) made = m.User.Append();
             m.User.FieldByName("UserName").setValue("超级密码");
             if (!password.isEmpty()) m.User.FieldByName("password").setValue(password);
-            if (s) s = m.User.Post();
-            if (s) s = m.User.CloseTable();
-            return s ? QStringLiteral("Ann") : QString();
+            if (made) made = m.User.Post();
+            if (made) made = m.User.CloseTable();
+            return made ? QStringLiteral("Ann") : QString();
         };
         if (!password.isEmpty()) {
             QVERIFY(!s.start());
@@ -294,6 +297,48 @@ private Q_SLOTS:
         QCOMPARE(registeredUsers(folder.path()), (QStringList{"Tom", "Bob", "Carl"}));
     }
 
+    // Users registered under names that cannot name files (made before names were checked)
+    // are left alone: not offered, not signed in, no file of theirs touched, and reported.
+    void unusableUserNamesAreLeftAloneAndReported()
+    {
+        test::StagedFolder folder;
+        const QString app = folder.path();
+        addUser(app, "Tom", "");
+        {
+            Tdm m;
+            m.setProgramFolder(app);
+            QVERIFY_OK(m.Users.OpenTable());
+            for (const char *name : {"public", "day3/Tessarin"}) {
+                QVERIFY_OK(m.Users.Append());
+                m.Users.FieldByName("UserName").setValue(QString::fromUtf8(name));
+                QVERIFY_OK(m.Users.Post());
+            }
+            QVERIFY_OK(m.Users.CloseTable());
+        }
+        const QByteArray reference = readFile(app + "dat/public.gdb");
+        QStringList shown;
+        setMessageBoxHook([&shown](QMessageBox &box) {
+            shown << box.text();
+            return int(QMessageBox::Ok);
+        });
+        {
+            StartUp s({});
+            watch(s);
+            QVERIFY(!s.start());
+            QCOMPARE(m_loginOffered, QStringList{"Tom"});
+        }
+        setMessageBoxHook({});
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains("public") && shown.first().contains("day3/Tessarin"),
+                 qPrintable(shown.first()));
+        QCOMPARE(readFile(app + "dat/public.gdb"), reference);
+        QVERIFY(!QFile::exists(app + "dat/Day3/public.gdb"));
+        QCOMPARE(registeredUsers(app), (QStringList{"Tom", "public", "day3/Tessarin"}));
+        // The folders the start made for data and its copies are their owner's only.
+        for (const char *made : {"tmp", "dat/day3", "dat/Day3"})
+            QCOMPARE(int(QFile::permissions(app + made) & 0x7077), 0x7000); // owner rwx, nobody else
+    }
+
     void damagedConfigurationIsReportedAndKept()
     {
         test::StagedFolder folder;
@@ -383,6 +428,35 @@ private Q_SLOTS:
         QVERIFY_OK(m.OldMailAcnt.OpenTable());
         QCOMPARE(m.MailAcnt.RecordCount(), oldHasAllColumns ? 3 : 1);
         QCOMPARE(m.OldMailAcnt.RecordCount(), oldHasAllColumns ? 0 : 2);
+    }
+
+    // Signing in again, changing nothing and leaving writes no archive: the configuration
+    // and the user's archive keep the very files the first run left.
+    void aStartThatChangesNothingWritesNothing()
+    {
+        test::StagedFolder folder;
+        addUser(folder.path(), "Tom", "");
+        {
+            StartUp first({});
+            watch(first);
+            QVERIFY(first.start());
+            QVERIFY_OK(first.shutDown());
+        }
+        const QString config = folder.path() + "Tessarin.gdb";
+        const QString user = folder.path() + "dat/Tom.gdb";
+        const QString configWritten = test::writeStamp(config);
+        const QString userWritten = test::writeStamp(user);
+        QVERIFY(!configWritten.isEmpty());
+        QVERIFY(!userWritten.isEmpty());
+        {
+            StartUp again({});
+            watch(again);
+            QVERIFY(again.start());
+            QVERIFY(dm().AddrBook.Active());
+            QVERIFY_OK(again.shutDown());
+        }
+        QCOMPARE(test::writeStamp(config), configWritten);
+        QCOMPARE(test::writeStamp(user), userWritten);
     }
 
     void exitWritesOpenTables_data()

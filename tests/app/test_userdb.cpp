@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace tessarin;
 
@@ -200,6 +201,54 @@ private Q_SLOTS:
         f->restart();
         QVERIFY(!FindRegisteredUser(QStringLiteral("Ann")));
         QCOMPARE(UsersWithArchive(), QStringList{QStringLiteral("Tom")});
+    }
+
+    // A user name names files: one that would reach outside the data folder, into the
+    // program's own archives or a weekday copy is refused with a message, and nothing is
+    // registered or written.
+    void unusableNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("weekday copy of the configuration") << QStringLiteral("day7/Tessarin");
+        QTest::newRow("outside the data folder") << QStringLiteral("../../x");
+        QTest::newRow("backslash") << QStringLiteral("a\\b");
+        QTest::newRow("control character") << QStringLiteral("a\tb");
+        QTest::newRow("leading dot") << QStringLiteral(".hidden");
+        QTest::newRow("the reference archive") << QStringLiteral("PUBLIC");
+        QTest::newRow("the configuration archive") << QStringLiteral("tessarin");
+        QTest::newRow("a weekday folder") << QStringLiteral("Day3");
+    }
+
+    void unusableNamesAreRefused()
+    {
+        QFETCH(QString, name);
+        const auto reference = [&] {
+            QFile file(f->path() + QStringLiteral("dat/public.gdb"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = reference();
+        QVERIFY(!UserNameUsable(name));
+        const Status created = CreateUser(name, QStringLiteral("x"), QString());
+        QVERIFY(!created.ok());
+        QCOMPARE(created.message(), f->lang("BadUserName"));
+        QVERIFY(!FindRegisteredUser(name));
+        QCOMPARE(reference(), before);
+        QVERIFY(!QFileInfo::exists(f->path() + QStringLiteral("x.gdb")));
+    }
+
+    void usableNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Chinese") << QStringLiteral("张三");
+        QTest::newRow("with a dot inside") << QStringLiteral("tom.lee");
+        QTest::newRow("like a reserved name") << QStringLiteral("publicity");
+        QTest::newRow("day outside the week") << QStringLiteral("day8");
+    }
+
+    void usableNames()
+    {
+        QFETCH(QString, name);
+        QVERIFY(UserNameUsable(name));
     }
 
     // The signed-in user's edits that cannot be written stop the creation and stay in memory.

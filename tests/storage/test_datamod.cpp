@@ -1,4 +1,5 @@
 #include "platform/Gbk.h"
+#include "platform/Pinyin.h"
 #include "storage/datamod.h"
 #include "support/TestSupport.h"
 
@@ -55,6 +56,19 @@ const QStringList kCardColumns{
     "nation",   "relation", "hpage",    "specialty",    "icq",       "pager",    "hfax",    "consort",
     "child",    "daytype",  "mdaytype", "MemoDay",      "BankName",  "BankAcnt", "office",  "oProvince",
     "ocity",    "onation",  "opage",    "oBankName",    "oBankAcnt", "TaxNo",    "DayOff"};
+
+// zipcode.csv with each empty CityAlias (the sixth column) given the initials of city (the fifth).
+QByteArray withPlaceInitials(const QByteArray &csv)
+{
+    QList<QByteArray> lines = csv.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QList<QByteArray> fields = lines[i].split(',');
+        if (fields.size() < 6 || !fields[5].isEmpty()) continue;
+        fields[5] = PinyinInitials(QString::fromUtf8(fields[4])).toUtf8();
+        lines[i] = fields.join(',');
+    }
+    return lines.join('\n');
+}
 
 } // namespace
 
@@ -388,7 +402,8 @@ private Q_SLOTS:
              {"zipcode", "Province", "ComTel", "AddrFld", "AddrFlden", "SubInfo", "SubInfoEn"})
             QVERIFY2(members.contains(member), member);
 
-        // Every member holds exactly the rows of its reviewed source.
+        // Every member holds exactly the rows of its reviewed source, the places with the
+        // pinyin initials of their names where the source leaves them out.
         const QDir sources(test::fixture("../../data/reference"));
         const QStringList files = sources.entryList({"*.csv"}, QDir::Files);
         QCOMPARE(files.size(), 7);
@@ -399,7 +414,8 @@ private Q_SLOTS:
             QCOMPARE(dump.exitCode(), 0);
             QFile source(sources.filePath(file));
             QVERIFY(source.open(QIODevice::ReadOnly));
-            QCOMPARE(dump.readAllStandardOutput(), source.readAll());
+            const QByteArray rows = source.readAll();
+            QCOMPARE(dump.readAllStandardOutput(), file == "zipcode.csv" ? withPlaceInitials(rows) : rows);
         }
     }
 };

@@ -4,14 +4,18 @@
 #include "StoreFixture.h"
 
 #include "platform/ArchiveLock.h"
+#include "platform/ProgramFolder.h"
 #include "storage/MemberCodec.h"
+#include "storage/Query.h"
 #include "storage/ZipArchive.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -83,7 +87,8 @@ QByteArray sqliteImage(const QList<const char *> &statements)
 QStringList members(const TGnDb &db)
 {
     QStringList names;
-    ZipArchive::listMembers(db.archivePath(), &names);
+    if (Status s = ZipArchive::listMembers(db.archivePath(), &names); !s)
+        return {QStringLiteral("<unreadable>")};
     return names;
 }
 
@@ -175,6 +180,86 @@ private Q_SLOTS:
         // Numbers of deleted rows are not given again.
         QVERIFY(appendRow(again, {{QStringLiteral("Name"), QStringLiteral("new")}}));
         QCOMPARE(again.FieldByName(QStringLiteral("ID")).AsInteger(), deletedId + 1);
+    }
+
+    // The archives that once lost data, stalled or crashed the store: each is refused as
+    // damaged, its table refuses to save over it, and the file stays as it was.
+    void damagedFixturesAreRefusedAndKept_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *name : {"crash-appended-end-record", "crash-case-twins", "crash-check-constraint",
+                                 "crash-integer-beyond-32-bits", "crash-rowid-field", "crash-claims-3gb"})
+            QTest::newRow(name) << fixture(
+                QStringLiteral("fuzz/fuzz_archive/%1.gdb").arg(QLatin1String(name)));
+    }
+
+    void damagedFixturesAreRefusedAndKept()
+    {
+        QFETCH(QString, file);
+        StoreFixture store(password());
+        QVERIFY(QFile::copy(file, store.db.archivePath()));
+        QFile::setPermissions(store.db.archivePath(), QFile::ReadOwner | QFile::WriteOwner);
+        auto task = store.table(QStringLiteral("Task"), QStringLiteral("Task"), simpleFields());
+        QElapsedTimer t;
+        t.start();
+        const Status loaded = task->OpenTable();
+        QVERIFY(!loaded);
+        QVERIFY2(t.elapsed() < 10000, "refusing a damaged archive must not stall");
+        QVERIFY(task->loadFailed());
+        QVERIFY(appendRow(*task, {{QStringLiteral("Key"), QStringLiteral("new")}}));
+        QVERIFY(!task->SaveTable());
+        QVERIFY(!task->CloseTable());
+        QFile original(file), kept(store.db.archivePath());
+        QVERIFY(original.open(QIODevice::ReadOnly) && kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), original.readAll());
+    }
+
+    // A load that could not take the archive lock read nothing: the table refuses to save
+    // over its member until a load succeeds.
+    void unlockedLoadNeverLeadsToASaveOver()
+    {
+        StoreFixture store(password());
+        auto writer = store.table(QStringLiteral("T"), QStringLiteral("T"), simpleFields());
+        QVERIFY(writer->OpenTable());
+        QVERIFY(appendRow(*writer, {{QStringLiteral("Key"), QStringLiteral("kept")}}));
+        QVERIFY(writer->CloseTable());
+        const QByteArray saved = rawMember(store.db, QStringLiteral("T"));
+
+        const QString home = appPath();
+        QTemporaryDir folder;
+        setAppPath(folder.path());
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("elsewhere")),
+                            folder.filePath(QStringLiteral("kxxjzzwl.lock"))));
+        auto reader = store.table(QStringLiteral("T"), QStringLiteral("T"), simpleFields());
+        QVERIFY(!reader->OpenTable());
+        QVERIFY(!reader->SaveTable());
+        QFile::remove(folder.filePath(QStringLiteral("kxxjzzwl.lock")));
+        QVERIFY(!reader->SaveTable());
+        setAppPath(home);
+        QCOMPARE(rawMember(store.db, QStringLiteral("T")), saved);
+    }
+
+    // Integers keep their 64 bits where the field kind allows them: the row number of an
+    // AutoInc field and an Int64.
+    void autoIncAndInt64KeepSixtyFourBits()
+    {
+        const QByteArray image =
+            sqliteImage({R"(CREATE TABLE "T" ("ID" INTEGER PRIMARY KEY AUTOINCREMENT,"Big" INT64))",
+                         "INSERT INTO T VALUES (5000000000, 9223372036854775807)",
+                         "INSERT INTO T VALUES (5000000001, -9223372036854775808)"});
+        MemoryDatabase mdb;
+        TDataSet t(mdb, QStringLiteral("T"));
+        t.FieldDefinitions = {field(QStringLiteral("ID"), FieldKind::AutoInc)};
+        QVERIFY(t.CreateDataSet());
+        const Status decoded = MemberCodec::decode(image, t);
+        QVERIFY2(decoded, qPrintable(decoded.message()));
+        t.First();
+        QCOMPARE(t.FieldByName(QStringLiteral("ID")).AsLargeInt(), Q_INT64_C(5000000000));
+        QCOMPARE(t.FieldByName(QStringLiteral("Big")).AsLargeInt(), std::numeric_limits<qint64>::max());
+        t.Next();
+        QCOMPARE(t.FieldByName(QStringLiteral("Big")).AsLargeInt(), std::numeric_limits<qint64>::min());
+        QVERIFY(appendRow(t, {}));
+        QCOMPARE(t.FieldByName(QStringLiteral("ID")).AsLargeInt(), Q_INT64_C(5000000002));
     }
 
     void storedDefinitionsReplaceDeclaredOnes()
@@ -290,6 +375,120 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(previous));
     }
 
+    // A table reaches the archive only when its content differs from its member: saving or
+    // closing an unchanged table writes nothing, and every way of changing it is noticed.
+    void onlyChangedTablesAreWritten_data()
+    {
+        QTest::addColumn<QString>("change"); // a statement on the table, "post" or empty
+        QTest::addColumn<bool>("written");
+        QTest::newRow("nothing") << QString() << false;
+        QTest::newRow("a post") << QStringLiteral("post") << true;
+        QTest::newRow("an insert") << QStringLiteral("insert into T(Key) values('c')") << true;
+        QTest::newRow("an update") << QStringLiteral("update T set Value = 5 where Key = 'a'") << true;
+        QTest::newRow("an update of no row")
+            << QStringLiteral("update T set Value = 5 where Key = 'z'") << false;
+        QTest::newRow("a delete") << QStringLiteral("delete from T where Key = 'a'") << true;
+        QTest::newRow("a delete of every row") << QStringLiteral("delete from T") << true;
+        QTest::newRow("a delete of no row") << QStringLiteral("delete from T where Key = 'z'") << false;
+    }
+
+    void onlyChangedTablesAreWritten()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, written);
+        StoreFixture store(password());
+        {
+            auto first = store.table(QStringLiteral("T"), QStringLiteral("T"), simpleFields());
+            QVERIFY(first->OpenTable());
+            QVERIFY(appendRow(*first, {{QStringLiteral("Key"), QStringLiteral("a")}}));
+            QVERIFY(appendRow(*first, {{QStringLiteral("Key"), QStringLiteral("b")}}));
+            QVERIFY(first->CloseTable());
+        }
+        auto t = store.table(QStringLiteral("T"), QStringLiteral("T"), simpleFields());
+        TQuery query(store.mdb, QStringLiteral("Q"), {QStringLiteral("T")});
+        QVERIFY(t->OpenTable());
+        const QString loaded = writeStamp(store.db.archivePath());
+        if (change == QLatin1String("post"))
+            QVERIFY(appendRow(*t, {{QStringLiteral("Key"), QStringLiteral("c")}}));
+        else if (!change.isEmpty())
+            QVERIFY(query.ExecSql(change));
+        QVERIFY(t->SaveTable());
+        const QString saved = writeStamp(store.db.archivePath());
+        QCOMPARE(saved != loaded, written);
+        QVERIFY(t->SaveTable());
+        QVERIFY(t->CloseTable());
+        QCOMPARE(writeStamp(store.db.archivePath()), saved); // saved once, closed without writing
+    }
+
+    void untouchedNewTableIsNotWrittenByItsClose()
+    {
+        StoreFixture store(password());
+        auto t = store.table(QStringLiteral("T"), QStringLiteral("T"), simpleFields());
+        QVERIFY(t->OpenTable());
+        QVERIFY(t->CloseTable());
+        QVERIFY(!QFile::exists(store.db.archivePath()));
+        QVERIFY(t->OpenTable());
+        QVERIFY(appendRow(*t, {{QStringLiteral("Key"), QStringLiteral("a")}}));
+        QVERIFY(t->CloseTable());
+        QCOMPARE(members(store.db), QStringList{QStringLiteral("T")});
+    }
+
+    // An unchanged table pointed at another archive is written there: that is how tables
+    // are copied between archives.
+    void unchangedTableIsCopiedIntoAnotherArchive()
+    {
+        StoreFixture store(password());
+        auto t = store.table(QStringLiteral("T"), QStringLiteral("T"), simpleFields());
+        QVERIFY(t->OpenTable());
+        QVERIFY(appendRow(*t, {{QStringLiteral("Key"), QStringLiteral("a")}}));
+        QVERIFY(t->SaveTable());
+        TGnDb other;
+        other.DatabaseFile = store.dir.filePath(QStringLiteral("other"));
+        other.password = password();
+        t->Database = &other;
+        QVERIFY(t->SaveTable());
+        QCOMPARE(members(other), QStringList{QStringLiteral("T")});
+        const QString copied = writeStamp(other.archivePath());
+        const QString original = writeStamp(store.db.archivePath());
+        t->Database = &store.db;
+        QVERIFY(t->CloseTable());
+        QCOMPARE(writeStamp(store.db.archivePath()), original);
+        QCOMPARE(writeStamp(other.archivePath()), copied);
+    }
+
+    // The changed tables of one archive go out together; unchanged ones are left as they are,
+    // and of two tables naming one member the later one is written.
+    void changedTablesAreSavedTogether()
+    {
+        StoreFixture store(password());
+        auto kept = store.table(QStringLiteral("Kept"), QStringLiteral("Kept"), simpleFields());
+        QVERIFY(kept->OpenTable());
+        QVERIFY(appendRow(*kept, {{QStringLiteral("Key"), QStringLiteral("k")}}));
+        QVERIFY(kept->SaveTable());
+        const QByteArray keptBytes = rawMember(store.db, QStringLiteral("Kept"));
+
+        auto a = store.table(QStringLiteral("A"), QStringLiteral("A"), simpleFields());
+        auto early = store.table(QStringLiteral("Early"), QStringLiteral("Shared"), simpleFields());
+        auto late = store.table(QStringLiteral("Late"), QStringLiteral("shared"), simpleFields());
+        for (TGnTbl *t : {a.get(), early.get(), late.get()}) {
+            QVERIFY(t->OpenTable());
+            QVERIFY(appendRow(*t, {{QStringLiteral("Key"), t->name()}}));
+        }
+        QVERIFY(kept->Locate(QStringLiteral("Key"), QStringLiteral("k")));
+        QVERIFY(TGnTbl::SaveChangedTables({kept.get(), a.get(), early.get(), late.get()}));
+        QCOMPARE(rawMember(store.db, QStringLiteral("Kept")), keptBytes);
+        for (TGnTbl *t : {kept.get(), a.get(), early.get(), late.get()})
+            QVERIFY(!t->needsSave());
+
+        auto check = store.table(QStringLiteral("Check"), QStringLiteral("Shared"), simpleFields());
+        QVERIFY(check->OpenTable());
+        QCOMPARE(check->RecordCount(), 1);
+        QCOMPARE(check->FieldByName(QStringLiteral("Key")).AsString(), QStringLiteral("Late"));
+        auto checkA = store.table(QStringLiteral("CheckA"), QStringLiteral("A"), simpleFields());
+        QVERIFY(checkA->OpenTable());
+        QCOMPARE(checkA->RecordCount(), 1);
+    }
+
     void blankMemberNameIsNeitherWrittenNorRead_data()
     {
         QTest::addColumn<QString>("member");
@@ -388,6 +587,32 @@ private Q_SLOTS:
         QTest::newRow("image without tables") << sqliteImage({"CREATE TABLE T (a)", "DROP TABLE T"});
         QTest::newRow("image of two other tables")
             << sqliteImage({"CREATE TABLE A (Key VARCHAR(20))", "CREATE TABLE B (Key VARCHAR(20))"});
+        // Only what encode() writes: anything more could run the image's own code on load
+        // (a CHECK constraint that takes minutes to evaluate) or hide rows.
+        QTest::newRow("CHECK constraint") << sqliteImage(
+            {R"(CREATE TABLE "T" ("Key" VARCHAR(20) CHECK ("Key" NOT LIKE '%a%a%a%b'),"Value" INTEGER))",
+             R"(INSERT INTO T VALUES ('aaaa', 1))"});
+        QTest::newRow("declared otherwise")
+            << sqliteImage({R"(CREATE TABLE "T" ("Key" VARCHAR(20) DEFAULT 'x',"Value" INTEGER))"});
+        QTest::newRow("an index") << sqliteImage(
+            {R"(CREATE TABLE "T" ("Key" VARCHAR(20),"Value" INTEGER))", "CREATE INDEX I ON T (Key)"});
+        QTest::newRow("a trigger") << sqliteImage(
+            {R"(CREATE TABLE "T" ("Key" VARCHAR(20),"Value" INTEGER))",
+             "CREATE TRIGGER G AFTER INSERT ON T BEGIN UPDATE T SET Value = 0; END"});
+        for (const char *alias : {"rowid", "OID", "_rowid_"})
+            QTest::newRow(qPrintable(QStringLiteral("a field named %1").arg(QLatin1String(alias))))
+                << sqliteImage(
+                       {qPrintable(QStringLiteral(R"(CREATE TABLE "T" ("%1" INTEGER,"Key" VARCHAR(20)))")
+                                       .arg(QLatin1String(alias))),
+                        R"(INSERT INTO T VALUES (1, 'lost'))"});
+        // Values that reading would change: out of an Integer's 32 bits or a Word's 16, or
+        // not a number at all.
+        const char *table = R"(CREATE TABLE "T" ("Key" VARCHAR(20),"Value" INTEGER,"Small" WORD))";
+        QTest::newRow("Integer beyond 32 bits")
+            << sqliteImage({table, "INSERT INTO T VALUES ('x', 4294967295, 1)"});
+        QTest::newRow("Word below zero") << sqliteImage({table, "INSERT INTO T VALUES ('x', 1, -1)"});
+        QTest::newRow("text in an Integer") << sqliteImage({table, "INSERT INTO T VALUES ('x', 'many', 1)"});
+        QTest::newRow("real in an Integer") << sqliteImage({table, "INSERT INTO T VALUES ('x', 1.5, 1)"});
     }
 
     void codecRefusesWhatIsNotItsImage()

@@ -8,6 +8,7 @@
 #include "storage/MemoryDatabase.h"
 #include "storage/Query.h"
 #include "storage/Settings.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +80,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        setSettingsBurstMs(100);
         m_store.reset();
         m_dir.reset();
         session() = Session();
@@ -244,16 +246,93 @@ private Q_SLOTS:
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), QStringLiteral("中文(繁體)"));
     }
+
+    // A burst of writes (the toolbar loop) costs two archive writes: the first goes out at
+    // once, the others together when the burst is over.
+    void burstIsSavedOnceWhenItIsOver()
+    {
+        setSettingsBurstMs(600000);
+        const QString archive = base() + QStringLiteral(".gdb");
+        session().CurUserName = QStringLiteral("Tom");
+        SetUserBool(QStringLiteral("tb0"), false);
+        const QString first = test::writeStamp(archive);
+        QVERIFY(!first.isEmpty());
+        for (int i = 1; i < 50; ++i)
+            SetUserInt(QStringLiteral("tb%1").arg(i), i);
+        QVERIFY(lastSettingsStatus());
+        QCOMPARE(test::writeStamp(archive), first);
+        QCOMPARE(GetUserInt(QStringLiteral("tb49"), 0), 49);
+
+        flushSettings();
+        QVERIFY(test::writeStamp(archive) != first);
+        m_store.reset();
+        m_store = std::make_unique<Store>(base()); // a new start reads the archive
+        QCOMPARE(GetUserBool(QStringLiteral("tb0"), true), false);
+        for (int i = 1; i < 50; ++i)
+            QCOMPARE(GetUserInt(QStringLiteral("tb%1").arg(i), 0), i);
+    }
+
+    // Writes waiting for the end of a burst reach the disk however the program goes on:
+    // the timer of the event loop, the close of sysdef (CloseDb at exit or change of user),
+    // or the store's uninstalling.
+    void pendingWritesReachTheDisk_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the burst ends") << QStringLiteral("timer");
+        QTest::newRow("sysdef closes") << QStringLiteral("close");
+        QTest::newRow("the store is uninstalled") << QStringLiteral("uninstall");
+    }
+
+    void pendingWritesReachTheDisk()
+    {
+        QFETCH(QString, how);
+        const bool timer = how == QLatin1String("timer");
+        setSettingsBurstMs(timer ? 100 : 600000);
+        const QString archive = base() + QStringLiteral(".gdb");
+        SetSysStr(QStringLiteral("first"), QStringLiteral("1"));
+        const QString first = test::writeStamp(archive);
+        SetSysStr(QStringLiteral("second"), QStringLiteral("2"));
+        if (timer) {
+            QTRY_VERIFY(test::writeStamp(archive) != first);
+        } else if (how == QLatin1String("close")) {
+            QVERIFY(m_store->sysdef.CloseTable());
+        } else {
+            installSettingsStore(nullptr, nullptr);
+        }
+        QVERIFY(test::writeStamp(archive) != first);
+        m_store.reset();
+        m_store = std::make_unique<Store>(base());
+        QCOMPARE(GetSysStr(QStringLiteral("first"), QString()), QStringLiteral("1"));
+        QCOMPARE(GetSysStr(QStringLiteral("second"), QString()), QStringLiteral("2"));
+    }
+
+    // The values the store reads stay those of sysdef: its writes land in sysdef's rows, and
+    // what other code writes into sysdef is read back.
+    void readsFollowSysdef()
+    {
+        session().CurUserName = QStringLiteral("Tom");
+        SetUserStr(QStringLiteral("Color"), QStringLiteral("red"));
+        QCOMPARE(m_store->storedKeys(), QStringList{QStringLiteral("colorTOM")});
+        m_store->sysdef.First();
+        QCOMPARE(m_store->sysdef.FieldByName(QStringLiteral("FldSVal")).AsString(), QStringLiteral("red"));
+
+        QVERIFY(ExecSql(m_store->sysQry,
+                        QStringLiteral("update sysdef set fldsval = 'blue' where fldname = 'colorTOM'")));
+        QCOMPARE(GetUserStr(QStringLiteral("Color"), QString()), QStringLiteral("blue"));
+        QVERIFY(ExecSql(m_store->sysQry,
+                        QStringLiteral("insert into sysdef(fldname, fldival) values('sizeTOM', 12)")));
+        QCOMPARE(GetUserInt(QStringLiteral("Size"), 0), 12);
+        SetUserInt(QStringLiteral("Size"), 13);
+        QCOMPARE(GetUserInt(QStringLiteral("Size"), 0), 13);
+        QVERIFY(ExecSql(m_store->sysQry, QStringLiteral("delete from sysdef")));
+        QCOMPARE(GetUserInt(QStringLiteral("Size"), 7), 7);
+    }
 };
 
 int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--read-sys") == 0)
         return readSysInChild(QString::fromLocal8Bit(argv[2]), QString::fromUtf8(argv[3]));
-    // A lock folder of its own (the child inherits it): a stalled program elsewhere on the
-    // machine holding the archive lock must not stall these tests.
-    QTemporaryDir lockFolder;
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(lockFolder.path()));
     QCoreApplication app(argc, argv);
     TestSettings t;
     return QTest::qExec(&t, argc, argv);

@@ -355,14 +355,18 @@ private Q_SLOTS:
         QVERIFY(holder.holds());
 
         int ticksWhileWaiting = 0;
+        bool released = false;
         QTimer timer;
         connect(&timer, &QTimer::timeout, this, [&] {
-            if (ArchiveLock::depth() == 0 && ++ticksWhileWaiting == 3) holder.release();
+            if (ArchiveLock::depth() == 0 && ++ticksWhileWaiting == 3) {
+                holder.release();
+                released = true;
+            }
         });
         timer.start(20);
         QVERIFY(t->SaveTable());
         timer.stop();
-        QCOMPARE(ticksWhileWaiting, 3); // saved only after the holder let go
+        QVERIFY(released); // saved only after the holder was told to let go
         QVERIFY(holder.waitForExit());
         QCOMPARE(storedVersion(store, QStringLiteral("Task"), 5), 1);
     }

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void roles();
     void columnsAndTitles();
     void followsTheDataset();
+    void editsGoThroughTheDataset();
 
 private:
     MemoryDatabase *m_mdb = nullptr;
@@ -156,6 +157,30 @@ void TestTableModel::followsTheDataset()
     m_mdb->notifyChangedTables();
     QCOMPARE(reset.count(), 2);
     QCOMPARE(model.data(model.index(1, 1)).toInt(), 9);
+}
+
+// An editable grid writes as a user does: the dataset's row, edit and post (and the
+// dataset's rules, such as cutting a text to its field); read-only is the default.
+void TestTableModel::editsGoThroughTheDataset()
+{
+    TableModel model(m_ds);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QModelIndex name = model.index(1, 0);
+    QVERIFY(!(model.flags(name) & Qt::ItemIsEditable));
+    QVERIFY(!model.setData(name, QStringLiteral("李四")));
+
+    model.setEditable(true);
+    QVERIFY(model.flags(name) & Qt::ItemIsEditable);
+    QVERIFY(model.flags(model.index(0, 3)) & Qt::ItemIsUserCheckable);
+    QVERIFY(model.setData(name, QStringLiteral("李四李四李四")));
+    QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("李四李四李")); // 10 GBK bytes
+    QCOMPARE(m_ds->State(), DataSetState::Browse);
+    QVERIFY(model.setData(model.index(0, 3), Qt::Unchecked, Qt::CheckStateRole));
+    QCOMPARE(model.index(0, 3).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QVERIFY(!model.setData(model.index(0, 1), QStringLiteral("x"), Qt::DisplayRole));
+
+    model.setAlignment(QStringLiteral("Name"), Qt::AlignCenter);
+    QCOMPARE(model.index(0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
 }
 
 QTEST_GUILESS_MAIN(TestTableModel)

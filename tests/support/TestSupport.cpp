@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace tessarin::test
 {
 
@@ -36,7 +38,10 @@ QString toolPath()
 
 LockHolder::LockHolder()
 {
-    m_child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-lock")});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_session.path());
+    m_child.setProcessEnvironment(env);
+    m_child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-lock"), appPath()});
     m_holds = m_child.waitForReadyRead(30000) && m_child.readLine().trimmed() == "held";
 }
 
@@ -59,14 +64,25 @@ bool LockHolder::waitForExit()
 
 bool runLockHolder(int argc, char **argv)
 {
-    if (argc != 2 || std::strcmp(argv[1], "--hold-lock") != 0) return false;
-    ArchiveLock::acquire();
+    if (argc != 3 || std::strcmp(argv[1], "--hold-lock") != 0) return false;
+    setAppPath(QFile::decodeName(argv[2]));
+    if (!ArchiveLock::acquire()) return true;
     std::fputs("held\n", stdout);
     std::fflush(stdout);
     QFile input;
     if (input.open(stdin, QIODevice::ReadOnly)) input.readLine(); // a line or the end of input
     ArchiveLock::release();
     return true;
+}
+
+QString writeStamp(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return QStringLiteral("%1:%2.%3")
+        .arg(qulonglong(info.st_ino))
+        .arg(qlonglong(info.st_mtim.tv_sec))
+        .arg(qlonglong(info.st_mtim.tv_nsec));
 }
 
 } // namespace tessarin::test

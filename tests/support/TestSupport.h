@@ -37,9 +37,16 @@ QString fixture(const QString &relative);
 // Path of the built tessarin-tool.
 QString toolPath();
 
+// What tells one writing of a file from another: its inode and modification time. An archive
+// write replaces the file (a new inode), so an unchanged stamp means nothing was written.
+// Empty when the file does not exist.
+QString writeStamp(const QString &path);
+
 // A child process (this test program run again with "--hold-lock") that holds the
-// machine-wide archive lock until release() or its destruction. Test programs that use it
-// start their main() with `if (test::runLockHolder(argc, argv)) return 0;`.
+// machine-wide archive lock of this process's program folder until release() or its
+// destruction. It runs in a session folder of its own (XDG_RUNTIME_DIR), as a copy started
+// by another account, su, ssh or cron would. Test programs that use it start their main()
+// with `if (test::runLockHolder(argc, argv)) return 0;`.
 class LockHolder
 {
 public:
@@ -52,6 +59,7 @@ public:
     bool waitForExit();
 
 private:
+    QTemporaryDir m_session;
     QProcess m_child;
     bool m_holds = false;
 };

@@ -2,10 +2,12 @@
 // reviewed UTF-8 CSV sources (one file per member, named like the member, a header line of
 // field names). Values must fit their fields: nothing is cut, a text too long for its field
 // or a value of the wrong kind stops the build with the file and line. The archive is
-// written beside OUTPUT and renamed onto it only when every member was saved.
+// written beside OUTPUT and renamed onto it only when every member was saved. An empty
+// CityAlias of the postal codes gets the pinyin initials of the place's name.
 #include "ToolCommand.h"
 
 #include "platform/Gbk.h"
+#include "platform/Pinyin.h"
 #include "storage/datamod.h"
 
 #include <QDir>
@@ -192,6 +194,25 @@ Status fill(TGnTbl &table, const QString &path)
     return {};
 }
 
+// Gives every place without initials the program's pinyin initials of its name, the key
+// the postal-code window's initials box finds it by.
+Status fillPlaceInitials(TGnTbl &zipCode)
+{
+    const TField alias = zipCode.FieldByName(QStringLiteral("CityAlias"));
+    const TField city = zipCode.FieldByName(QStringLiteral("city"));
+    for (zipCode.First(); !zipCode.Eof(); zipCode.Next()) {
+        if (!alias.AsString().isEmpty()) continue;
+        if (Status s = zipCode.Edit(); !s) return s;
+        if (!alias.setValue(PinyinInitials(city.AsString()))) {
+            zipCode.Cancel();
+            return Status::error(
+                QStringLiteral("CityAlias refused the initials of '%1'").arg(city.AsString()));
+        }
+        if (Status s = zipCode.Post(); !s) return s;
+    }
+    return {};
+}
+
 int buildReference(const QStringList &args)
 {
     if (args.size() != 2) {
@@ -231,6 +252,8 @@ int buildReference(const QStringList &args)
         table.FileName = member;
         if (Status s = table.CreateDataSet(); !s) return fail(s.message());
         if (Status s = fill(table, sources.filePath(name)); !s) return fail(s.message());
+        if (QLatin1String(found->table) == QLatin1String("ZipCode"))
+            if (Status s = fillPlaceInitials(table); !s) return fail(s.message());
         if (Status s = table.SaveTable(); !s) return fail(s.message());
         toolOut(QStringLiteral("%1: %2 rows\n").arg(member).arg(table.RecordCount()));
         table.Close();

@@ -1,0 +1,11 @@
+// The windows of the address book module, registered with the main window's form registry
+// (ui/FormRegistry.h) so that its commands and tray open them.
+#pragma once
+
+namespace tessarin
+{
+
+// Registers "TZipCodeFrm" and "TComTelFrm".
+void RegisterAddressBookWindows();
+
+} // namespace tessarin
