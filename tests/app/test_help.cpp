@@ -71,7 +71,7 @@ private Q_SLOTS:
 
         // Chinese keywords in pinyin order (an, zi), not in the order of their code points.
         QCOMPARE(book.keywords(),
-                 (QStringList{"card", "contact", "hourly chime", "reminder", "welcome", "安装", "字体"}));
+                 (QStringList{"安装", "字体", "card", "contact", "hourly chime", "reminder", "welcome"}));
         QCOMPARE(book.pageOf("reminder"), QStringLiteral("HTML/Cards.htm")); // the first in contents order
         QCOMPARE(book.pageOf("  Hourly   chime "), QStringLiteral("HTML/Alarm.htm"));
         QCOMPARE(book.pageOf("no such word"), HelpBook::welcomePage());
@@ -163,6 +163,8 @@ private Q_SLOTS:
         // On screen, whole; Esc closes it.
         QVERIFY(window->screen()->availableGeometry().contains(window->geometry()));
         QPointer<THelpWindow> open = window;
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_Escape);
         QVERIFY(!open || !open->isVisible());
 

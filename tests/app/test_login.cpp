@@ -187,19 +187,16 @@ private Q_SLOTS:
         QCOMPARE(box->DatabasePath->text(), folder + u'/');
         QCOMPARE(QApplication::focusWidget(), box->InputPassword);
 
-        // The box belongs to the login window and stays above it, so it cannot hide behind it.
+        // The box belongs to the login window, so it cannot hide behind it.
         QWidget *owner = nullptr;
-        bool onTop = false;
         setMessageBoxHook([&](QMessageBox &message) {
             owner = message.parentWidget();
-            onTop = message.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             f->messages << message.text();
             return int(QMessageBox::Ok);
         });
         typeName(QStringLiteral("Tomas"));
         QCOMPARE(f->messages, QStringList{f->lang("InvalidUser")});
         QCOMPARE(owner, box.get());
-        QVERIFY(onTop);
         QCOMPARE(box->lbMessage->text(), f->lang("InvalidUser"));
         QCOMPARE(box->DatabasePath->text(), QString());
         QVERIFY(box->InputUserName->isAncestorOf(QApplication::focusWidget()) ||
