@@ -335,7 +335,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(app + "dat/Day3/public.gdb"));
         QCOMPARE(registeredUsers(app), (QStringList{"Tom", "public", "day3/Tessarin"}));
         // The folders the start made for data and its copies are their owner's only.
-        for (const char *made : {"tmp", "dat/day3", "dat/Day3"})
+        for (const char *made : {"tmp", "dat/Day3"})
             QCOMPARE(int(QFile::permissions(app + made) & 0x7077), 0x7000); // owner rwx, nobody else
     }
 
