@@ -242,8 +242,8 @@ private:
             character(u'\u2011');
             return;
         default:
-            (void)skipUnicodeFallback();
-            return; // \- optional hyphen, \| \: index marks
+            (void)skipUnicodeFallback(); // nothing to emit: a missing fallback is no fault here
+            return;                      // \- optional hyphen, \| \: index marks
         }
     }
 

@@ -383,7 +383,7 @@ Status Tdm::CloseDb()
     const QList<TGnTbl *> tables = closedByCloseDb();
     // The changed tables of one archive go out in one write; the closes then find them saved.
     // A table whose write failed is tried again, and reported, by its close.
-    (void)TGnTbl::SaveChangedTables(tables);
+    (void)TGnTbl::SaveChangedTables(tables); // each close below retries and reports a failed write
     Status first;
     for (TGnTbl *t : tables) {
         const Status s = t->CloseTable();
