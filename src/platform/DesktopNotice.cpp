@@ -6,6 +6,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <utility>
+
 namespace tessarin
 {
 
@@ -46,6 +48,18 @@ DesktopNotice::DesktopNotice(const QString &appName, QObject *parent) : QObject(
 DesktopNotice::~DesktopNotice()
 {
     close();
+    if (!m_waiting) return;
+    // The unanswered Notify outlives its owner, so that its notification is still taken
+    // away when the answer comes, without waiting for it here.
+    m_watcher->setParent(nullptr);
+    m_watcher->disconnect(this);
+    connect(m_watcher, &QDBusPendingCallWatcher::finished, m_watcher, [](QDBusPendingCallWatcher *w) {
+        const QDBusPendingReply<uint> reply = *w;
+        if (reply.isValid() && reply.value() != 0)
+            QDBusConnection::sessionBus().asyncCall(
+                call(QStringLiteral("CloseNotification"), {reply.value()}));
+        w->deleteLater();
+    });
 }
 
 bool DesktopNotice::serviceAvailable()
@@ -62,6 +76,18 @@ void DesktopNotice::show(const QString &summary, const QString &body)
     const QString text = summary + u'\n' + body;
     if (text == m_shown || !serviceAvailable()) return;
     m_shown = text;
+    m_closeWhenAnswered = false;
+    // While a Notify is unanswered its id is unknown; the newest text waits for it, so
+    // that it replaces that notification instead of opening a second one.
+    if (m_waiting) {
+        m_queued = {summary, body};
+        return;
+    }
+    send(summary, body);
+}
+
+void DesktopNotice::send(const QString &summary, const QString &body)
+{
     const QVariantList arguments{m_appName,
                                  m_id,
                                  QString(),
@@ -70,18 +96,32 @@ void DesktopNotice::show(const QString &summary, const QString &body)
                                  QStringList{QStringLiteral("default"), summary},
                                  QVariantMap(),
                                  -1};
-    auto *watcher = new QDBusPendingCallWatcher(
+    m_waiting = true;
+    auto *watcher = m_watcher = new QDBusPendingCallWatcher(
         QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("Notify"), arguments)), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         const QDBusPendingReply<uint> reply = *w;
-        if (reply.isValid()) m_id = reply.value();
         w->deleteLater();
+        m_waiting = false;
+        if (reply.isValid()) m_id = reply.value();
+        if (m_closeWhenAnswered) {
+            m_closeWhenAnswered = false;
+            close();
+        } else if (m_queued) {
+            const auto [newSummary, newBody] = *std::exchange(m_queued, std::nullopt);
+            send(newSummary, newBody);
+        }
     });
 }
 
 void DesktopNotice::close()
 {
     m_shown.clear();
+    m_queued.reset();
+    if (m_waiting) {
+        m_closeWhenAnswered = true;
+        return;
+    }
     if (m_id == 0) return;
     QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("CloseNotification"), {m_id}));
     m_id = 0;

@@ -7,6 +7,11 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
+class QDBusPendingCallWatcher;
+
 namespace tessarin
 {
 
@@ -34,10 +39,16 @@ private Q_SLOTS:
     void notificationClosed(uint id, uint reason);
 
 private:
+    void send(const QString &summary, const QString &body);
+
     QString m_appName;
     uint m_id = 0;
     QString m_shown; // summary and body last sent
     bool m_markup = true;
+    QDBusPendingCallWatcher *m_watcher = nullptr;        // the Notify in flight
+    bool m_waiting = false;                              // a Notify is sent and not yet answered
+    bool m_closeWhenAnswered = false;                    // close() came while waiting
+    std::optional<std::pair<QString, QString>> m_queued; // newest text sent while waiting
 };
 
 } // namespace tessarin

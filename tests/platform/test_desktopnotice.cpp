@@ -105,6 +105,15 @@ private Q_SLOTS:
 
         notice.close();
         QTRY_COMPARE(fake.closed, QList<uint>{41});
+
+        // Shown and closed before the service answered: the notification still goes away.
+        {
+            DesktopNotice brief(QStringLiteral("Tessarin"));
+            brief.show(QStringLiteral("提醒"), QStringLiteral("一闪而过"));
+            brief.close();
+        }
+        QTRY_COMPARE(fake.shown.size(), 3);
+        QTRY_COMPARE(fake.closed, (QList<uint>{41, 43}));
         QDBusConnection::disconnectFromBus(QStringLiteral("service"));
     }
 };
