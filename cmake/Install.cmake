@@ -48,6 +48,8 @@ set(CPACK_PACKAGE_DESCRIPTION "Schedule with Gregorian and lunar recurrence and 
  with pinyin search, notebook of rich-text notes, postal and area codes, backups and\
  synchronisation between two installations; Chinese and English interface.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The build keeps its debugging information; the package does not need it.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The libraries the program links come from dpkg-shlibdeps; the rest it loads at run time:
