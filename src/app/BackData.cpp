@@ -33,11 +33,6 @@ QString backPathKey()
     return QStringLiteral("BackPath") + session().CurUserName;
 }
 
-QString formText(const char *key)
-{
-    return GetLangStr(QStringLiteral("BackDataForm"), QString::fromLatin1(key));
-}
-
 } // namespace
 
 TBackDataForm::TBackDataForm(QWidget *parent) : TaForm(parent)
@@ -97,7 +92,9 @@ void TBackDataForm::DataPathChange()
 void TBackDataForm::outBrowseClick()
 {
     const QString chosen =
-        BrowseForFolder(this, DataPath->text().trimmed(), formText("BrowseCaption"), formText("BrowseTitle"));
+        BrowseForFolder(this, DataPath->text().trimmed(),
+                        GetLangStr(QStringLiteral("BackDataForm"), QStringLiteral("BrowseCaption")),
+                        GetLangStr(QStringLiteral("BackDataForm"), QStringLiteral("BrowseTitle")));
     if (!chosen.isEmpty()) DataPath->setText(QDir::toNativeSeparators(chosen));
 }
 

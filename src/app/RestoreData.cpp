@@ -80,6 +80,7 @@ void RestoreData()
     ShowProgress(QString(), 0);
 
     const QString user = session().CurUserName;
+    if (user.isEmpty()) return; // nobody signed in: nothing of anybody's to replace
     const QString folder = chooseFolder(user);
     if (folder.isEmpty()) return;
     if (!DataRestore::holdsUser(folder, user)) {
