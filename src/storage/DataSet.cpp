@@ -244,6 +244,16 @@ void TDataSet::rowChanged(qint64 rowid)
 {
     ++m_changeCount;
     forgetRow(rowid);
+    // A dataset's own writes place their row themselves.
+    if (!m_mdb.recordsChanges() || m_manyRowsChanged) return;
+    // Placing a row costs a few look-ups; reading the whole table again, one statement.
+    constexpr size_t kPlacedOneByOne = 64;
+    if (m_changedRows.size() < kPlacedOneByOne) {
+        m_changedRows.push_back(rowid);
+    } else {
+        m_manyRowsChanged = true;
+        m_changedRows.clear();
+    }
 }
 
 void TDataSet::forgetRow(qint64 rowid)
@@ -262,6 +272,8 @@ void TDataSet::allRowsChanged()
 {
     ++m_changeCount;
     forgetRows();
+    m_manyRowsChanged = true;
+    m_changedRows.clear();
 }
 
 void TDataSet::activate(const FieldDefs &fields)
@@ -305,6 +317,8 @@ void TDataSet::deactivate()
     m_filterSql.clear();
     m_rows.clear();
     forgetRows();
+    m_changedRows.clear();
+    m_manyRowsChanged = false;
     m_current.clear();
     m_buffer.clear();
     m_currentRowId = -1;

@@ -207,6 +207,12 @@ private:
     QString storedColumns() const;
     void resolveOrder();
     void rebuildRows();
+    // After statements changed a few rows: places just those rows again.
+    void placeChangedRows();
+    // After the visible rows changed: the current row stays where it can, else the row now
+    // at its place becomes current; grids hear of it.
+    void settleRows();
+    bool rowExists(qint64 rowid);
     void refilter();
     int positionOf(qint64 rowid, int fallback) const;
     QVariantList readRow(qint64 rowid);
@@ -259,6 +265,10 @@ private:
     // dropped when it changes (rowChanged), when the structure changes or on Refresh().
     QHash<qint64, QVariantList> m_rowCache;
     QHash<qint64, QByteArray> m_sortKeys; // by rowid, for the index fields in force
+    // Rows that statements of others changed since the rows were last placed; past a few
+    // (or when every row changed at once) the whole table is read again instead.
+    std::vector<qint64> m_changedRows;
+    bool m_manyRowsChanged = false;
 };
 
 } // namespace tessarin

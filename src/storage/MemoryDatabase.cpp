@@ -111,13 +111,15 @@ void MemoryDatabase::notifyChangedTables()
 int MemoryDatabase::run(sqlite3_stmt *stmt)
 {
     const sqlite3_int64 before = sqlite3_total_changes64(m_db);
+    const qint64 hooksBefore = m_hookCalls;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
-    // A delete without a where clause empties its table without calling the update hook.
-    // Changes of rows were counted, so one happened: the table's rows count as changed.
+    // A delete without a where clause empties its table without calling the update hook:
+    // when rows changed that the hook did not name, the table's rows count as changed.
+    // A delete the hook followed row by row has named its rows already.
     const QSet<QString> deleting = std::exchange(m_deleting, {});
-    if (sqlite3_total_changes64(m_db) != before) {
+    if (sqlite3_total_changes64(m_db) - before > m_hookCalls - hooksBefore) {
         for (const QString &table : deleting) {
             if (TDataSet *ds = m_dataSets.value(table)) ds->allRowsChanged();
         }
@@ -143,6 +145,7 @@ TDataSet *MemoryDatabase::dataSetOfHook(const char *table)
 void MemoryDatabase::updateHook(void *self, int, const char *dbName, const char *table, long long rowid)
 {
     auto *mdb = static_cast<MemoryDatabase *>(self);
+    ++mdb->m_hookCalls;
     // Only the main schema holds datasets; attached images (member codec) do not count.
     if (std::strcmp(dbName, "main") != 0) return;
     if (TDataSet *ds = mdb->dataSetOfHook(table)) ds->rowChanged(rowid);

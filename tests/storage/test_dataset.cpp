@@ -79,6 +79,8 @@ private Q_SLOTS:
     void locate();
     void calculatedFields();
     void refreshAfterExternalChange();
+    void externalChangesKeepOrderAndFilter_data();
+    void externalChangesKeepOrderAndFilter();
     void ownChangesAreNotReported();
     void recreate();
     void recreateFailureKeepsRows();
@@ -702,6 +704,45 @@ void TestDataSet::refreshAfterExternalChange()
     QVERIFY(mdb.exec(QStringLiteral("DELETE FROM T")));
     mdb.notifyChangedTables();
     QVERIFY(ds.IsEmpty());
+}
+
+void TestDataSet::externalChangesKeepOrderAndFilter_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("a row moves within the order") << "UPDATE T SET Name = 'zz' WHERE Name = 'n03'";
+    QTest::newRow("a row leaves the filter") << "UPDATE T SET Grp = 'out' WHERE Name = 'n05'";
+    QTest::newRow("rows join the filter") << "UPDATE T SET Grp = 'in' WHERE Grp = 'out'";
+    QTest::newRow("rows sort in between") << "INSERT INTO T(Name, Grp) VALUES ('n045', 'in'), ('N02', 'in')";
+    QTest::newRow("rows go") << "DELETE FROM T WHERE Name IN ('n00', 'n07', 'n09')";
+    QTest::newRow("more rows than are placed one by one") << "UPDATE T SET Name = 'm' || Name";
+    QTest::newRow("every row goes") << "DELETE FROM T";
+}
+
+// Rows that statements change are placed where order and filter put them, whether a few
+// are placed one by one or the table is read again: as reading it afresh would show them.
+void TestDataSet::externalChangesKeepOrderAndFilter()
+{
+    QFETCH(QString, statement);
+    MemoryDatabase mdb;
+    TDataSet ds(mdb, QStringLiteral("T"));
+    ds.FieldDefinitions = personFields();
+    QVERIFY(ds.CreateDataSet());
+    for (int i = 0; i < 100; ++i) {
+        const QString group = i % 3 == 2 ? QStringLiteral("out") : QStringLiteral("in");
+        QVERIFY(addPerson(ds, QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')), group));
+    }
+    ds.setIndexFieldNames(QStringLiteral("Name"));
+    ds.setFilter(QStringLiteral("Grp = 'in'"));
+    ds.setFiltered(true);
+    QVERIFY(ds.Locate(QStringLiteral("Name"), QStringLiteral("n04")));
+
+    QVERIFY(mdb.exec(statement));
+    mdb.notifyChangedTables();
+    const QString current = ds.FieldByName(QStringLiteral("Name")).AsString();
+    const QStringList seen = names(ds);
+    ds.Refresh();
+    QCOMPARE(seen, names(ds));
+    if (seen.contains(QStringLiteral("n04"))) QCOMPARE(current, QStringLiteral("n04"));
 }
 
 void TestDataSet::ownChangesAreNotReported()
