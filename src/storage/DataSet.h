@@ -156,6 +156,12 @@ public:
     // Value at a visible row and field without moving the current row (for grids).
     QVariant valueAt(int recNo, int fieldIndex);
 
+    // Walks the visible rows in order for one pass over a large result: inside `visit` the
+    // fields read the row being walked, of which only `fieldIndexes` are read from the table
+    // (the others read as empty). The current row stays where it was and nothing read is
+    // kept. `visit` must not change or move the dataset.
+    void ScanRows(const QList<int> &fieldIndexes, const std::function<void()> &visit);
+
     // Sets a value into the current row directly (no edit state), e.g. for copying; text is cut.
     // Used by code that owns the table; windows go through Edit/Post.
     Status setRowValue(int fieldIndex, const QVariant &value);
@@ -223,6 +229,8 @@ private:
     int placeRow(qint64 rowid, bool isNew);
     // The bytes that order the row as the index fields do (compared as bytes, then by rowid).
     const QByteArray &sortKey(qint64 rowid);
+    // The sort key of a row just posted, from the values posted, saving a read of the row.
+    void rememberSortKey(qint64 rowid, const QVariantList &written);
     // Drop what was read of one row, or of every row.
     void forgetRow(qint64 rowid);
     void forgetRows();

@@ -187,6 +187,19 @@ const QByteArray &TDataSet::sortKey(qint64 rowid)
     return *it;
 }
 
+// The buffer holds what was just written, as the table stores it (texts cut, empty texts
+// null); only the row number of a new row comes from SQLite, and an AutoInc field is it.
+void TDataSet::rememberSortKey(qint64 rowid, const QVariantList &written)
+{
+    if (m_orderFields.isEmpty()) return;
+    QByteArray key;
+    for (int index : std::as_const(m_orderFields)) {
+        const FieldDef &def = m_fields.at(index);
+        appendSortKey(key, def, def.kind == FieldKind::AutoInc ? QVariant(rowid) : written.at(index));
+    }
+    m_sortKeys.insert(rowid, key);
+}
+
 // Puts a row that was just written where order and filter want it, without reading the
 // whole table again; returns its position, or -1 when the filter hides it.
 int TDataSet::placeRow(qint64 rowid, bool isNew)
