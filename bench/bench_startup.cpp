@@ -113,10 +113,18 @@ struct Installation {
             set(m.Users, QStringLiteral("IsDefault"), true);
             bench::must(m.Users.Post());
             bench::must(m.Users.CloseTable());
+            // The user's archive with its password row, empty: the user signs in at once.
+            QDir().mkpath(appPath() + QStringLiteral("dat"));
+            m.UserDB.DatabaseFile = appPath() + QStringLiteral("dat/") + kUser;
+            m.UserDB.password = Keys::userPrefix() + PinyinInitials(kUser);
+            bench::must(m.User.OpenTable());
+            bench::must(m.User.Append());
+            set(m.User, QStringLiteral("UserName"), QStringLiteral("超级密码"));
+            bench::must(m.User.Post());
+            bench::must(m.User.CloseTable());
+            archive = m.UserDB.archivePath();
+            password = m.UserDB.password;
         }
-        QDir().mkpath(appPath() + QStringLiteral("dat"));
-        archive = appPath() + QStringLiteral("dat/") + kUser + QStringLiteral(".gdb");
-        password = Keys::userPrefix() + PinyinInitials(kUser);
         StartUp first({});
         quietHooks(first);
         if (!first.start()) qFatal("the first start-up fails");

@@ -147,7 +147,10 @@ void TDataSet::settleRows()
         m_pos = m_rows.empty() ? -1 : positionOf(m_currentRowId, std::min(m_pos, int(m_rows.size()) - 1));
         m_current = readRow(m_currentRowId);
     } else {
-        setCurrent(positionOf(m_currentRowId, m_pos));
+        const int pos = positionOf(m_currentRowId, m_pos);
+        // Only the current row is read now, not a block of rows nobody may look at.
+        if (!m_rows.empty()) readRow(m_rows[size_t(std::clamp(pos, 0, int(m_rows.size()) - 1))]);
+        setCurrent(pos);
     }
     Q_EMIT dataChanged();
 }
