@@ -1,8 +1,8 @@
 // The archive store's speed: SaveTable and LoadTable of a 20,000-row schedule table and of a
 // 10,000-card address book of 55 columns, set against Info-ZIP compressing and encrypting
 // (zip -1 -P) and extracting (unzip -p -P) the same member bytes in the same run; at the end
-// each store time is printed divided by its Info-ZIP time. Also one OpenSql of the week
-// view's candidate statement over the schedule table.
+// each store time (wall clock and processor) is printed divided by its Info-ZIP time. Also
+// one OpenSql of the week view's candidate statement over the schedule table.
 #include "BenchSupport.h"
 #include "platform/DateValue.h"
 #include "storage/GreenTbl.h"
@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 
 using namespace tessarin;
 
@@ -286,10 +287,26 @@ Store &store()
     return s;
 }
 
-// The store's and Info-ZIP's wall time per iteration, measured by the benchmarks themselves so
-// that the ratios print whatever the reporting mode (aggregates only, repetitions, JSON):
-// a reporter sees no single run when only aggregates are reported.
-std::map<std::string, std::pair<double, long>> g_wallTimes; // name: total seconds, iterations
+// Processor time of this process and of the children it waited for (Info-ZIP, the tool).
+double cpuSeconds()
+{
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) +
+           seconds(children.ru_stime);
+}
+
+// The store's and Info-ZIP's wall and processor time per iteration, measured by the
+// benchmarks themselves so that the ratios print whatever the reporting mode (aggregates
+// only, repetitions, JSON): a reporter sees no single run when only aggregates are reported.
+struct Spent {
+    double wall = 0;
+    double cpu = 0;
+    long iterations = 0;
+};
+std::map<std::string, Spent> g_spent;
 
 class WallTime
 {
@@ -298,15 +315,17 @@ public:
     ~WallTime()
     {
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - m_start;
-        auto &[seconds, iterations] = g_wallTimes[m_name];
-        seconds += spent.count();
-        iterations += long(m_state.iterations());
+        Spent &total = g_spent[m_name];
+        total.wall += spent.count();
+        total.cpu += cpuSeconds() - m_cpu;
+        total.iterations += long(m_state.iterations());
     }
 
 private:
     benchmark::State &m_state;
     std::string m_name;
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    double m_cpu = cpuSeconds();
 };
 
 void BM_SaveTable(benchmark::State &state, int which)
@@ -409,33 +428,29 @@ void BM_ToolDump(benchmark::State &state, int which)
     }
 }
 
+// One ratio line: wall clock and processor time of `name` over those of `base`.
+void printRatio(const std::string &name, const std::string &base)
+{
+    const auto n = g_spent.find(name);
+    const auto b = g_spent.find(base);
+    if (n == g_spent.end() || b == g_spent.end() || n->second.iterations == 0 || b->second.iterations == 0)
+        return;
+    const auto per = [](double total, long iterations) { return total / double(iterations); };
+    std::printf("  %-22s wall %6.2f   CPU %6.2f\n", name.c_str(),
+                per(n->second.wall, n->second.iterations) / per(b->second.wall, b->second.iterations),
+                per(n->second.cpu, n->second.iterations) / per(b->second.cpu, b->second.iterations));
+}
+
 void printRatios()
 {
-    std::printf("\nStore time / Info-ZIP time, wall clock (target: at or below 1.5)\n");
+    std::printf("\nStore time / Info-ZIP time (target: at or below 1.5)\n");
     for (const char *table : {"Task", "AddrBook"}) {
-        for (const auto &[storeName, zipName] :
-             {std::pair{"SaveTable/", "InfoZipCompress/"}, std::pair{"LoadTable/", "InfoZipExtract/"}}) {
-            const auto s = g_wallTimes.find(storeName + std::string(table));
-            const auto z = g_wallTimes.find(zipName + std::string(table));
-            if (s == g_wallTimes.end() || z == g_wallTimes.end() || s->second.second == 0 ||
-                z->second.second == 0)
-                continue;
-            const double store = s->second.first / double(s->second.second);
-            const double zip = z->second.first / double(z->second.second);
-            std::printf("  %-22s %6.2f\n", s->first.c_str(), store / zip);
-        }
+        printRatio("SaveTable/" + std::string(table), "InfoZipCompress/" + std::string(table));
+        printRatio("LoadTable/" + std::string(table), "InfoZipExtract/" + std::string(table));
     }
-    std::printf("\ntessarin-tool archive dump time / unzip -p time, wall clock (target: at or below 2)\n");
-    for (const char *table : {"Task", "AddrBook"}) {
-        const auto d = g_wallTimes.find("ToolDump/" + std::string(table));
-        const auto z = g_wallTimes.find("InfoZipExtract/" + std::string(table));
-        if (d == g_wallTimes.end() || z == g_wallTimes.end() || d->second.second == 0 ||
-            z->second.second == 0)
-            continue;
-        std::printf("  %-22s %6.2f\n", d->first.c_str(),
-                    (d->second.first / double(d->second.second)) /
-                        (z->second.first / double(z->second.second)));
-    }
+    std::printf("\ntessarin-tool archive dump time / unzip -p time (target: at or below 2)\n");
+    for (const char *table : {"Task", "AddrBook"})
+        printRatio("ToolDump/" + std::string(table), "InfoZipExtract/" + std::string(table));
 }
 
 } // namespace

@@ -108,6 +108,8 @@ QByteArray cutGbkBytes(const QByteArray &bytes, int maxBytes)
 
 QString cutToGbkBytes(const QString &text, int maxBytes)
 {
+    // No character is wider than two bytes.
+    if (text.size() <= maxBytes / 2) return text;
     int n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         n += gbkWidth(text[i]);

@@ -66,7 +66,8 @@ PeriodEntries expandCandidates(TDataSet &candidates, PeriodView view, const Peri
     for (int i = 1; i < int(days.size()); ++i)
         days[size_t(i)] = OccurrenceDay(period.first.addDays(i - 1));
     const TaskRowReader reader(candidates);
-    for (candidates.First(); !candidates.Eof(); candidates.Next()) {
+    // Only the fields of a TaskRow are read of each candidate.
+    candidates.ScanRows(reader.fields(), [&] {
         const TaskRow row = reader.read();
         const DayRange range = dayRange(view, row, period);
         QString text;
@@ -76,7 +77,7 @@ PeriodEntries expandCandidates(TDataSet &candidates, PeriodView view, const Peri
             ++entries[i].count;
             entries[i].text += text;
         }
-    }
+    });
     return entries;
 }
 

@@ -44,7 +44,7 @@ using PeriodEntries = std::array<DayEntries, 32>;
 
 // Runs the occurrence test over the day range of every row of `candidates` (the result of
 // openWeekCandidates, openMonthCandidates or another "select *" over Task) and collects the
-// entries of the days on which it holds. Moves the candidates' current row.
+// entries of the days on which it holds. The candidates' current row stays where it was.
 PeriodEntries expandCandidates(TDataSet &candidates, PeriodView view, const Period &period,
                                const RecurrenceTexts &texts);
 

@@ -23,7 +23,7 @@ const QString kNowTaskColumns = QStringLiteral(
 // What a pass reads of each candidate: the occurrence fields and the reminder fields.
 const QString kCandidateColumns = QStringLiteral(
     "TaskID,TaskType,TaskDate,BegTime,EndTime,TaskDesc,Status,finishDate,CycNeed,CycUnit,CycNums,"
-    "RngEndDate,RmdNeed,RmdTime,RmdUnit,NextRmdTime");
+    "RngEndDate,RmdNeed,RmdTime,RmdUnit");
 
 // The rows of Task that may occur today (`today` a quoted short date): items without a
 // kind, appointments of today or recurring into today, and other kinds that began by
@@ -214,26 +214,26 @@ Status ReminderEngine::RefreshNowTask(bool start, const QDateTime &now, const Re
     const int rmdNeed = watch.FieldIndex(QStringLiteral("RmdNeed"));
     const int rmdTime = watch.FieldIndex(QStringLiteral("RmdTime"));
     const int rmdUnit = watch.FieldIndex(QStringLiteral("RmdUnit"));
-    const int nextRmd = watch.FieldIndex(QStringLiteral("NextRmdTime"));
+    // The rules are read once for the pass, and today's lunar texts worked out once.
+    OccurrenceTest test(texts.recurrence);
+    const OccurrenceDay today(now.date());
     QList<int> kept;
-    for (watch.First(); !watch.Eof(); watch.Next()) {
+    watch.ScanRows(reader.fields() + QList<int>{endTime, rmdNeed, rmdTime, rmdUnit}, [&] {
         const TaskRow row = reader.read();
         // A language without the finished text must not take every unset status for it.
         const bool finished = !texts.haveFinished.isEmpty() && row.status == texts.haveFinished;
-        if (row.taskDesc.isEmpty() || finished) continue;
+        if (row.taskDesc.isEmpty() || finished) return;
         if (!start) {
-            // Regular ticks list only appointments whose window is open and that are not
-            // postponed; the occurrence test comes last, being the dearest.
-            if (row.taskType != Appointment) continue;
-            const TField next = watch.FieldAt(nextRmd);
-            if (!next.IsNull() && next.AsDateTime() > now) continue;
+            // Regular ticks list only appointments whose window is open (the statement left
+            // out those postponed); the occurrence test comes last, being the dearest.
+            if (row.taskType != Appointment) return;
             const ReminderFields fields{
                 row.begTime, watch.FieldAt(endTime).AsString(), watch.FieldAt(rmdNeed).AsBoolean(),
                 watch.FieldAt(rmdTime).AsInteger(), watch.FieldAt(rmdUnit).AsString()};
-            if (!TaskIsDue(fields, now, texts)) continue;
+            if (!TaskIsDue(fields, now, texts)) return;
         }
-        if (Tasking(row, now.date(), texts.recurrence)) kept.append(row.taskId);
-    }
+        if (test.occurs(row, today)) kept.append(row.taskId);
+    });
     watch.Close();
     if (kept.isEmpty()) return {};
     return withStep(watch.ExecSql(QStringLiteral("insert into NowTask(") + kNowTaskColumns +

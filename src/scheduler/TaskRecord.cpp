@@ -28,6 +28,11 @@ TaskRowReader::TaskRowReader(TDataSet &rows) : m_rows(rows)
         m_index[f] = rows.FieldIndex(QString::fromLatin1(names[f]));
 }
 
+QList<int> TaskRowReader::fields() const
+{
+    return QList<int>(m_index.begin(), m_index.end());
+}
+
 TaskRow TaskRowReader::read() const
 {
     // A field the dataset lacks is an invalid TField, which reads as empty.

@@ -47,6 +47,8 @@ class TaskRowReader
 public:
     explicit TaskRowReader(TDataSet &rows);
     TaskRow read() const;
+    // The positions of the fields read (for TDataSet::ScanRows).
+    QList<int> fields() const;
 
 private:
     enum Field { Id, Type, Date, Beg, Desc, Stat, Finish, Need, Unit, Nums, End, FieldCount };

@@ -4,6 +4,8 @@
 #include "scheduler/CalendarMeasures.h"
 #include "storage/DataSet.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -233,11 +235,25 @@ struct OccurrenceTest::Rule {
         const bool yearly = unit == Unit::Years;
         qint8 &found = dayFound[size_t((yearly ? day.month() : 0) * 32 + day.day())];
         if (found == 0) {
-            const QString dayNumber = QString::number(day.day()) + u' ' + x.unitDay;
-            const QString pattern = yearly
-                                        ? QString::number(day.month()) + u' ' + x.unitMon + u' ' + dayNumber
-                                        : x.thatMonThe + u' ' + dayNumber;
-            found = hasWhole(text, pattern) ? 1 : 2;
+            // Put together on the stack: a view asks about every rule on every day.
+            QVarLengthArray<QChar, 64> pattern;
+            const auto add = [&pattern](QStringView part) { pattern.append(part.data(), part.size()); };
+            const auto addNumber = [&pattern](int n) {
+                if (n >= 10) pattern.append(QChar(u'0' + n / 10));
+                pattern.append(QChar(u'0' + n % 10));
+            };
+            if (yearly) {
+                addNumber(day.month());
+                add(u" ");
+                add(x.unitMon);
+            } else {
+                add(x.thatMonThe);
+            }
+            add(u" ");
+            addNumber(day.day());
+            add(u" ");
+            add(x.unitDay);
+            found = hasWhole(text, QStringView(pattern.data(), pattern.size())) ? 1 : 2;
         }
         return found == 1;
     }

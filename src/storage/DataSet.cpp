@@ -244,6 +244,16 @@ void TDataSet::rowChanged(qint64 rowid)
 {
     ++m_changeCount;
     forgetRow(rowid);
+    // A dataset's own writes place their row themselves.
+    if (!m_mdb.recordsChanges() || m_manyRowsChanged) return;
+    // Placing a row costs a few look-ups; reading the whole table again, one statement.
+    constexpr size_t kPlacedOneByOne = 64;
+    if (m_changedRows.size() < kPlacedOneByOne) {
+        m_changedRows.push_back(rowid);
+    } else {
+        m_manyRowsChanged = true;
+        m_changedRows.clear();
+    }
 }
 
 void TDataSet::forgetRow(qint64 rowid)
@@ -262,6 +272,8 @@ void TDataSet::allRowsChanged()
 {
     ++m_changeCount;
     forgetRows();
+    m_manyRowsChanged = true;
+    m_changedRows.clear();
 }
 
 void TDataSet::activate(const FieldDefs &fields)
@@ -305,6 +317,8 @@ void TDataSet::deactivate()
     m_filterSql.clear();
     m_rows.clear();
     forgetRows();
+    m_changedRows.clear();
+    m_manyRowsChanged = false;
     m_current.clear();
     m_buffer.clear();
     m_currentRowId = -1;
@@ -371,6 +385,18 @@ QVariantList TDataSet::readRowAt(int pos)
 void TDataSet::readBlock(int pos)
 {
     constexpr int kBlock = 64;
+    // The block is the next positions, cached or not, so that a row read alone among cached
+    // ones costs no search through the rest of the table.
+    const size_t end = std::min(m_rows.size(), size_t(pos) + kBlock);
+    std::vector<qint64> missing;
+    for (size_t i = size_t(pos); i < end; ++i) {
+        if (!m_rowCache.contains(m_rows[i])) missing.push_back(m_rows[i]);
+    }
+    // One row alone (a row just posted) is cheaper to read by its own statement.
+    if (missing.size() == 1) {
+        readRow(missing.front());
+        return;
+    }
     sqlite3_stmt *stmt = Statements::get(statements().selectBlock, m_mdb.handle(), [&] {
         const QStringList marks(kBlock, QStringLiteral("?"));
         return QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
@@ -379,9 +405,8 @@ void TDataSet::readBlock(int pos)
     if (!stmt) return;
     StatementUse use(stmt);
     int bound = 0;
-    for (size_t i = size_t(pos); i < m_rows.size() && bound < kBlock; ++i) {
-        if (!m_rowCache.contains(m_rows[i])) sqlite3_bind_int64(stmt, ++bound, m_rows[i]);
-    }
+    for (qint64 rowid : missing)
+        sqlite3_bind_int64(stmt, ++bound, rowid);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         QVariantList row(m_fields.size());
         for (int i = 0; i < m_storedCount; ++i)
@@ -599,6 +624,73 @@ QVariant TDataSet::valueAt(int recNo, int fieldIndex)
     return readRowAt(recNo).at(fieldIndex);
 }
 
+void TDataSet::ScanRows(const QList<int> &fieldIndexes, const std::function<void()> &visit)
+{
+    if (m_state == DataSetState::Inactive || m_rows.empty()) return;
+    QList<int> read;
+    bool calculated = false;
+    for (int index : fieldIndexes) {
+        if (index < 0 || index >= m_fields.size()) continue;
+        if (m_fields.at(index).calculated)
+            calculated = true;
+        else
+            read.append(index);
+    }
+    // A calculated field may need any stored one.
+    if (calculated) {
+        read.clear();
+        for (int i = 0; i < m_storedCount; ++i)
+            read.append(i);
+    }
+    QStringList columns{m_rowid};
+    for (int index : std::as_const(read))
+        columns.append(MemoryDatabase::quoteName(m_fields.at(index).name));
+    // Rows in their table's order are met by walking the table; rows in another order are
+    // gathered first.
+    const bool tableOrder = std::is_sorted(m_rows.begin(), m_rows.end());
+    Statement stmt =
+        prepare(m_mdb.handle(), QStringLiteral("SELECT %1 FROM %2%3")
+                                    .arg(columns.join(u','), MemoryDatabase::quoteName(m_name),
+                                         tableOrder ? QStringLiteral(" ORDER BY ") + m_rowid : QString()));
+    if (!stmt) return;
+    QVariantList row(m_fields.size());
+    const auto decode = [&] {
+        for (qsizetype k = 0; k < read.size(); ++k)
+            row[read[k]] = fieldValueFromStored(m_fields.at(read[k]), columnValue(stmt.get(), int(k + 1)));
+        if (calculated) calculate(row);
+    };
+    const auto show = [&](qint64 rowid, QVariantList &values) {
+        // The row being edited shows its edit, as in a grid.
+        QVariantList *shown = m_state == DataSetState::Edit && rowid == m_currentRowId ? &m_buffer : &values;
+        QVariantList *const view = std::exchange(m_view, shown);
+        visit();
+        m_view = view;
+    };
+    if (tableOrder) {
+        size_t next = 0;
+        while (next < m_rows.size() && sqlite3_step(stmt.get()) == SQLITE_ROW) {
+            const qint64 rowid = sqlite3_column_int64(stmt.get(), 0);
+            while (next < m_rows.size() && m_rows[next] < rowid)
+                ++next;
+            if (next == m_rows.size() || m_rows[next] != rowid) continue; // not visible
+            decode();
+            show(rowid, row);
+            ++next;
+        }
+        return;
+    }
+    QHash<qint64, QVariantList> rows;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        decode();
+        rows.insert(sqlite3_column_int64(stmt.get(), 0), row);
+    }
+    stmt.reset();
+    for (qint64 rowid : m_rows) {
+        QVariantList values = rows.value(rowid, QVariantList(m_fields.size()));
+        show(rowid, values);
+    }
+}
+
 // ---- Fields ----------------------------------------------------------------------------
 
 QVariant TDataSet::fieldValue(int index)
@@ -639,6 +731,7 @@ void TDataSet::setFieldReadOnly(const QString &fieldName, bool readOnly)
 
 bool TDataSet::isFieldReadOnly(int index) const
 {
+    if (m_readOnlyFields.isEmpty()) return false; // the usual case, without folding the name
     return index >= 0 && index < m_fields.size() &&
            m_readOnlyFields.contains(m_fields.at(index).name.toLower());
 }
@@ -708,17 +801,18 @@ Status TDataSet::Append()
 Status TDataSet::writeRow(qint64 *rowid)
 {
     sqlite3 *db = m_mdb.handle();
-    const QString table = MemoryDatabase::quoteName(m_name);
     const bool inserting = m_state == DataSetState::Insert;
     sqlite3_stmt *stmt = nullptr;
     if (inserting) {
         stmt = Statements::get(statements().insertRow, db, [&] {
+            const QString table = MemoryDatabase::quoteName(m_name);
             const QStringList marks(m_storedCount, QStringLiteral("?"));
             return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(table, storedColumns(), marks.join(u','));
         });
     } else {
         stmt = Statements::get(statements().updateRow, db, [&] {
+            const QString table = MemoryDatabase::quoteName(m_name);
             QStringList sets;
             for (int i = 0; i < m_storedCount; ++i) {
                 if (m_fields.at(i).kind != FieldKind::AutoInc)
@@ -757,10 +851,13 @@ Status TDataSet::Post()
     const bool inserting = m_state == DataSetState::Insert;
     m_state = DataSetState::Browse;
     m_modified = false;
-    m_buffer.clear();
     forgetRow(rowid);
+    rememberSortKey(rowid, m_buffer);
+    m_buffer.clear();
     const int oldPos = m_pos;
     const int pos = placeRow(rowid, inserting);
+    // The posted row becomes current: read alone, not as part of a block of cached rows.
+    if (pos >= 0) readRow(rowid);
     if (pos >= 0)
         setCurrent(pos);
     else if (inserting) // a new row the filter hides leaves the current row as it was

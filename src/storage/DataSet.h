@@ -156,6 +156,12 @@ public:
     // Value at a visible row and field without moving the current row (for grids).
     QVariant valueAt(int recNo, int fieldIndex);
 
+    // Walks the visible rows in order for one pass over a large result: inside `visit` the
+    // fields read the row being walked, of which only `fieldIndexes` are read from the table
+    // (the others read as empty). The current row stays where it was and nothing read is
+    // kept. `visit` must not change or move the dataset.
+    void ScanRows(const QList<int> &fieldIndexes, const std::function<void()> &visit);
+
     // Sets a value into the current row directly (no edit state), e.g. for copying; text is cut.
     // Used by code that owns the table; windows go through Edit/Post.
     Status setRowValue(int fieldIndex, const QVariant &value);
@@ -207,6 +213,12 @@ private:
     QString storedColumns() const;
     void resolveOrder();
     void rebuildRows();
+    // After statements changed a few rows: places just those rows again.
+    void placeChangedRows();
+    // After the visible rows changed: the current row stays where it can, else the row now
+    // at its place becomes current; grids hear of it.
+    void settleRows();
+    bool rowExists(qint64 rowid);
     void refilter();
     int positionOf(qint64 rowid, int fallback) const;
     QVariantList readRow(qint64 rowid);
@@ -217,6 +229,8 @@ private:
     int placeRow(qint64 rowid, bool isNew);
     // The bytes that order the row as the index fields do (compared as bytes, then by rowid).
     const QByteArray &sortKey(qint64 rowid);
+    // The sort key of a row just posted, from the values posted, saving a read of the row.
+    void rememberSortKey(qint64 rowid, const QVariantList &written);
     // Drop what was read of one row, or of every row.
     void forgetRow(qint64 rowid);
     void forgetRows();
@@ -259,6 +273,10 @@ private:
     // dropped when it changes (rowChanged), when the structure changes or on Refresh().
     QHash<qint64, QVariantList> m_rowCache;
     QHash<qint64, QByteArray> m_sortKeys; // by rowid, for the index fields in force
+    // Rows that statements of others changed since the rows were last placed; past a few
+    // (or when every row changed at once) the whole table is read again instead.
+    std::vector<qint64> m_changedRows;
+    bool m_manyRowsChanged = false;
 };
 
 } // namespace tessarin

@@ -77,6 +77,8 @@ void TDataSet::refilter()
 void TDataSet::rebuildRows()
 {
     m_rows.clear();
+    m_changedRows.clear();
+    m_manyRowsChanged = false;
     if (m_state == DataSetState::Inactive) return;
     const bool callback = m_filtered && OnFilterRecord;
     QString sql = QStringLiteral("SELECT %1").arg(m_rowid);
@@ -108,7 +110,36 @@ void TDataSet::rebuildRows()
         rows.push_back(rowid);
     }
     m_rows = std::move(rows);
+    settleRows();
+}
 
+void TDataSet::placeChangedRows()
+{
+    std::vector<qint64> changed = std::exchange(m_changedRows, {});
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    std::erase_if(m_rows,
+                  [&](qint64 rowid) { return std::binary_search(changed.begin(), changed.end(), rowid); });
+    for (qint64 rowid : changed) {
+        if (rowExists(rowid)) placeRow(rowid, true);
+    }
+    settleRows();
+}
+
+bool TDataSet::rowExists(qint64 rowid)
+{
+    sqlite3_stmt *stmt = Statements::get(statements().rowExists, m_mdb.handle(), [&] {
+        return QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+            .arg(MemoryDatabase::quoteName(m_name), m_rowid);
+    });
+    if (!stmt) return false;
+    StatementUse use(stmt);
+    sqlite3_bind_int64(stmt, 1, rowid);
+    return sqlite3_step(stmt) == SQLITE_ROW;
+}
+
+void TDataSet::settleRows()
+{
     // Keep the current row when it is still visible, else the row now at its place. A row
     // being edited stays the one a post writes to, even when it is no longer visible.
     m_bof = m_eof = m_rows.empty();
@@ -116,7 +147,10 @@ void TDataSet::rebuildRows()
         m_pos = m_rows.empty() ? -1 : positionOf(m_currentRowId, std::min(m_pos, int(m_rows.size()) - 1));
         m_current = readRow(m_currentRowId);
     } else {
-        setCurrent(positionOf(m_currentRowId, m_pos));
+        const int pos = positionOf(m_currentRowId, m_pos);
+        // Only the current row is read now, not a block of rows nobody may look at.
+        if (!m_rows.empty()) readRow(m_rows[size_t(std::clamp(pos, 0, int(m_rows.size()) - 1))]);
+        setCurrent(pos);
     }
     Q_EMIT dataChanged();
 }
@@ -154,6 +188,19 @@ const QByteArray &TDataSet::sortKey(qint64 rowid)
         it = m_sortKeys.insert(rowid, key);
     }
     return *it;
+}
+
+// The buffer holds what was just written, as the table stores it (texts cut, empty texts
+// null); only the row number of a new row comes from SQLite, and an AutoInc field is it.
+void TDataSet::rememberSortKey(qint64 rowid, const QVariantList &written)
+{
+    if (m_orderFields.isEmpty()) return;
+    QByteArray key;
+    for (int index : std::as_const(m_orderFields)) {
+        const FieldDef &def = m_fields.at(index);
+        appendSortKey(key, def, def.kind == FieldKind::AutoInc ? QVariant(rowid) : written.at(index));
+    }
+    m_sortKeys.insert(rowid, key);
 }
 
 // Puts a row that was just written where order and filter want it, without reading the
@@ -218,7 +265,10 @@ void TDataSet::Refresh()
 void TDataSet::tableChangedExternally()
 {
     // The rows the statements changed have left the row cache already (rowChanged).
-    rebuildRows();
+    if (m_manyRowsChanged || m_state == DataSetState::Inactive)
+        rebuildRows();
+    else
+        placeChangedRows();
 }
 
 } // namespace tessarin

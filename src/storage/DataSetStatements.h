@@ -54,6 +54,7 @@ struct TDataSet::Statements {
     datasetsql::Statement updateRow;
     datasetsql::Statement deleteRow;
     datasetsql::Statement filterRow;
+    datasetsql::Statement rowExists;
     std::map<int, datasetsql::Statement> setColumn;
 
     // The cached statement in `slot`, prepared from makeSql() on first use.

@@ -134,6 +134,16 @@ std::optional<QVariant> typedFieldValue(const FieldDef &def, const QVariant &val
         return std::nullopt;
     }
     case FieldKind::Date: {
+        // A date or a day number needs no local date-time, which asks the time zone.
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().isValid() ? std::optional(value) : std::nullopt;
+        if (isNumber(value)) {
+            // Rounded to the millisecond as a date-time would be, then the day taken.
+            const double number = value.toDouble();
+            const double day = std::floor(number);
+            const bool nextDay = std::llround((number - day) * 86400000.0) >= 86400000;
+            return QVariant(dateFromValue(nextDay ? day + 1 : day));
+        }
         const auto moment = dateTimeOf(value);
         return moment ? std::optional(QVariant(moment->date())) : std::nullopt;
     }

@@ -23,6 +23,13 @@ int compareUnicodeNoCase(void *, int aLength, const void *a, int bLength, const 
 
 MemoryDatabase::MemoryDatabase()
 {
+    // SQLite's count of the memory it holds costs a lock and a sum on every allocation, and
+    // nothing here reads it. Only possible before SQLite first starts; refused later, harmlessly.
+    static const bool configured = [] {
+        (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); // too late when SQLite runs already: no harm
+        return true;
+    }();
+    (void)configured;
     // Only the window thread uses the connection, so SQLite's own locking is pure cost.
     if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
@@ -111,13 +118,15 @@ void MemoryDatabase::notifyChangedTables()
 int MemoryDatabase::run(sqlite3_stmt *stmt)
 {
     const sqlite3_int64 before = sqlite3_total_changes64(m_db);
+    const qint64 hooksBefore = m_hookCalls;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
-    // A delete without a where clause empties its table without calling the update hook.
-    // Changes of rows were counted, so one happened: the table's rows count as changed.
+    // A delete without a where clause empties its table without calling the update hook:
+    // when rows changed that the hook did not name, the table's rows count as changed.
+    // A delete the hook followed row by row has named its rows already.
     const QSet<QString> deleting = std::exchange(m_deleting, {});
-    if (sqlite3_total_changes64(m_db) != before) {
+    if (sqlite3_total_changes64(m_db) - before > m_hookCalls - hooksBefore) {
         for (const QString &table : deleting) {
             if (TDataSet *ds = m_dataSets.value(table)) ds->allRowsChanged();
         }
@@ -143,6 +152,7 @@ TDataSet *MemoryDatabase::dataSetOfHook(const char *table)
 void MemoryDatabase::updateHook(void *self, int, const char *dbName, const char *table, long long rowid)
 {
     auto *mdb = static_cast<MemoryDatabase *>(self);
+    ++mdb->m_hookCalls;
     // Only the main schema holds datasets; attached images (member codec) do not count.
     if (std::strcmp(dbName, "main") != 0) return;
     if (TDataSet *ds = mdb->dataSetOfHook(table)) ds->rowChanged(rowid);

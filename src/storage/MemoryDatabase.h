@@ -56,6 +56,9 @@ public:
     // so that a delete emptying a table at once still counts as a change of its rows.
     int run(sqlite3_stmt *stmt);
 
+    // False while an Unrecorded lives: the change being made is its dataset's own.
+    bool recordsChanges() const { return m_unrecorded == 0; }
+
     // While one lives, changes are not recorded: a dataset writing its own table already
     // knows about the change and need not be told.
     class Unrecorded
@@ -82,6 +85,7 @@ private:
     QSet<QString> m_changed;               // lower-case names changed since the last notify
     QSet<QString> m_deleting;              // lower-case names of tables a delete was prepared for
     int m_unrecorded = 0;
+    qint64 m_hookCalls = 0; // rows the update hook was told about, ever
     // The table the update hook named last and its dataset, which bulk writes name again and again.
     QByteArray m_hookTable;
     QString m_hookName; // lower case

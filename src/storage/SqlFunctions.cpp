@@ -80,6 +80,12 @@ int compareGbk(void *, int aLength, const void *a, int bLength, const void *b)
     const auto *left = static_cast<const uchar *>(a);
     const auto *right = static_cast<const uchar *>(b);
     int i = 0, j = 0;
+    // ASCII orders as its bytes (times, numbers, Latin names): no table look-up for it.
+    while (i < aLength && j < bLength && left[i] < 0x80 && right[j] < 0x80) {
+        if (left[i] != right[j]) return left[i] < right[j] ? -1 : 1;
+        ++i;
+        ++j;
+    }
     while (i < aLength && j < bLength) {
         const char32_t l = nextCodePoint(left, aLength, i);
         const char32_t r = nextCodePoint(right, bLength, j);

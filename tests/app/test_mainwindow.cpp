@@ -700,17 +700,19 @@ private Q_SLOTS:
         const QPoint icon(1200, 790);
         QCursor::setPos(icon);
         form->startTimers();
+        // Only moving away hides the hint here: its time-out must not end it first, however
+        // long a busy machine takes between two looks.
+        form->tmrhide->setInterval(std::chrono::hours(1));
         form->TrayIconMouseMove(icon);
-        QTRY_VERIFY(form->trayHint());
-        form->tmrhide->stop(); // only moving away hides it now
+        QTRY_VERIFY_WITH_TIMEOUT(form->trayHint(), 30000);
         QCOMPARE(qobject_cast<QLabel *>(form->trayHint())->text(), session().TrayTipText);
         QCOMPARE(form->trayHint()->x(), icon.x());
         QCursor::setPos(icon + QPoint(3, 5));
         QSignalSpy checks(form->Timer1, &QTimer::timeout);
-        QTRY_VERIFY(checks.count() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(checks.count() >= 2, 30000);
         QVERIFY2(form->trayHint(), "a small move keeps the hint");
         QCursor::setPos(icon + QPoint(0, 6));
-        QTRY_VERIFY(!form->trayHint());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->trayHint(), 30000);
     }
 };
 

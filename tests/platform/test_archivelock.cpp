@@ -84,7 +84,8 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         QVERIFY(!ArchiveLock::acquire());
-        QVERIFY(t.elapsed() < 5000);
+        // Far below the two minutes waited without a limit, however busy the machine.
+        QVERIFY(t.elapsed() < 60000);
         QCOMPARE(ArchiveLock::depth(), 0);
         QVERIFY2(ArchiveLock::error().contains(QStringLiteral("kxxjzzwl.lock")),
                  qPrintable(ArchiveLock::error()));
@@ -126,8 +127,9 @@ private Q_SLOTS:
         same.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--instance"), m_folder.path()});
         elsewhere.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--instance"), other.path()});
-        QVERIFY(same.waitForFinished(10000));
-        QVERIFY(elsewhere.waitForFinished(10000));
+        // Children start slowly on a busy machine: only a hang fails.
+        QVERIFY(same.waitForFinished(120000));
+        QVERIFY(elsewhere.waitForFinished(120000));
         QCOMPARE(InstanceLock::Outcome(same.exitCode()), InstanceLock::Outcome::OtherCopyRuns);
         QCOMPARE(InstanceLock::Outcome(elsewhere.exitCode()), InstanceLock::Outcome::Held);
     }

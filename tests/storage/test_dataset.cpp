@@ -79,6 +79,10 @@ private Q_SLOTS:
     void locate();
     void calculatedFields();
     void refreshAfterExternalChange();
+    void externalChangesKeepOrderAndFilter_data();
+    void externalChangesKeepOrderAndFilter();
+    void scanRowsReadsTheVisibleRowsInOrder_data();
+    void scanRowsReadsTheVisibleRowsInOrder();
     void ownChangesAreNotReported();
     void recreate();
     void recreateFailureKeepsRows();
@@ -702,6 +706,105 @@ void TestDataSet::refreshAfterExternalChange()
     QVERIFY(mdb.exec(QStringLiteral("DELETE FROM T")));
     mdb.notifyChangedTables();
     QVERIFY(ds.IsEmpty());
+}
+
+void TestDataSet::externalChangesKeepOrderAndFilter_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("a row moves within the order") << "UPDATE T SET Name = 'zz' WHERE Name = 'n03'";
+    QTest::newRow("a row leaves the filter") << "UPDATE T SET Grp = 'out' WHERE Name = 'n05'";
+    QTest::newRow("rows join the filter") << "UPDATE T SET Grp = 'in' WHERE Grp = 'out'";
+    QTest::newRow("rows sort in between") << "INSERT INTO T(Name, Grp) VALUES ('n045', 'in'), ('N02', 'in')";
+    QTest::newRow("rows go") << "DELETE FROM T WHERE Name IN ('n00', 'n07', 'n09')";
+    QTest::newRow("more rows than are placed one by one") << "UPDATE T SET Name = 'm' || Name";
+    QTest::newRow("every row goes") << "DELETE FROM T";
+}
+
+// Rows that statements change are placed where order and filter put them, whether a few
+// are placed one by one or the table is read again: as reading it afresh would show them.
+void TestDataSet::externalChangesKeepOrderAndFilter()
+{
+    QFETCH(QString, statement);
+    MemoryDatabase mdb;
+    TDataSet ds(mdb, QStringLiteral("T"));
+    ds.FieldDefinitions = personFields();
+    QVERIFY(ds.CreateDataSet());
+    for (int i = 0; i < 100; ++i) {
+        const QString group = i % 3 == 2 ? QStringLiteral("out") : QStringLiteral("in");
+        QVERIFY(addPerson(ds, QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')), group));
+    }
+    ds.setIndexFieldNames(QStringLiteral("Name"));
+    ds.setFilter(QStringLiteral("Grp = 'in'"));
+    ds.setFiltered(true);
+    QVERIFY(ds.Locate(QStringLiteral("Name"), QStringLiteral("n04")));
+
+    QVERIFY(mdb.exec(statement));
+    mdb.notifyChangedTables();
+    const QString current = ds.FieldByName(QStringLiteral("Name")).AsString();
+    const QStringList seen = names(ds);
+    ds.Refresh();
+    QCOMPARE(seen, names(ds));
+    if (seen.contains(QStringLiteral("n04"))) QCOMPARE(current, QStringLiteral("n04"));
+}
+
+void TestDataSet::scanRowsReadsTheVisibleRowsInOrder_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::newRow("table order") << QString();
+    QTest::newRow("index order") << QStringLiteral("Age");
+}
+
+// A scan shows what a walk shows (order, filter, an edit in progress), reads only the fields
+// asked for and leaves the current row alone.
+void TestDataSet::scanRowsReadsTheVisibleRowsInOrder()
+{
+    QFETCH(QString, order);
+    MemoryDatabase mdb;
+    TDataSet ds(mdb, QStringLiteral("T"));
+    ds.FieldDefinitions = personFields();
+    ds.FieldDefinitions.append(calcField(QStringLiteral("Label"), FieldKind::String, 20));
+    ds.OnCalcFields = [](TDataSet &d) {
+        d.FieldByName(QStringLiteral("Label"))
+            .setValue(d.FieldByName(QStringLiteral("Name")).AsString() + u'!');
+    };
+    QVERIFY(ds.CreateDataSet());
+    const QList<std::pair<const char *, int>> people{{"a", 40}, {"b", 20}, {"c", 30}, {"d", 10}};
+    for (const auto &[name, age] : people)
+        QVERIFY(addPerson(ds, QLatin1String(name), QStringLiteral("g"), age));
+    ds.setIndexFieldNames(order);
+    ds.setFilter(QStringLiteral("Name <> 'c'"));
+    ds.setFiltered(true);
+    ds.MoveTo(1);
+    const QString current = ds.FieldByName(QStringLiteral("Name")).AsString();
+    QVERIFY(ds.Edit());
+    ds.FieldByName(QStringLiteral("Grp")).setValue(QStringLiteral("edited"));
+
+    const int name = ds.FieldIndex(QStringLiteral("Name"));
+    const int group = ds.FieldIndex(QStringLiteral("Grp"));
+    const int age = ds.FieldIndex(QStringLiteral("Age"));
+    QStringList seen;
+    int agesRead = 0;
+    ds.ScanRows({name, group}, [&] {
+        seen.append(ds.FieldAt(name).AsString() + u'/' + ds.FieldAt(group).AsString());
+        agesRead += ds.FieldAt(age).IsNull() ? 0 : 1;
+    });
+    QStringList walked;
+    for (int i = 0; i < ds.RecordCount(); ++i)
+        walked.append(ds.valueAt(i, name).toString() + u'/' + ds.valueAt(i, group).toString());
+    QCOMPARE(seen, walked);
+    QVERIFY(seen.contains(current + QStringLiteral("/edited")));
+    QCOMPARE(agesRead, 1); // the row being edited shows its whole edit
+    QCOMPARE(ds.State(), DataSetState::Edit);
+    QCOMPARE(ds.FieldByName(QStringLiteral("Name")).AsString(), current);
+
+    // A calculated field asked for is worked out from the row scanned.
+    ds.Cancel();
+    QStringList labels;
+    ds.ScanRows({ds.FieldIndex(QStringLiteral("Label"))},
+                [&] { labels.append(ds.FieldByName(QStringLiteral("Label")).AsString()); });
+    QCOMPARE(labels.size(), 3);
+    QVERIFY(labels.contains(QStringLiteral("a!")));
+    QVERIFY(!labels.contains(QStringLiteral("c!")));
 }
 
 void TestDataSet::ownChangesAreNotReported()

@@ -12,15 +12,20 @@
 
 #include "platform/DateValue.h"
 #include "storage/DataSet.h"
+#include "storage/FieldValue.h"
 #include "storage/Keys.h"
 #include "storage/MemberCodec.h"
 #include "storage/MemoryDatabase.h"
+#include "storage/SqliteValue.h"
 #include "storage/ZipArchive.h"
 
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cmath>
 #include <optional>
+#include <sqlite3.h>
+#include <utility>
 
 using namespace tessarin;
 
@@ -59,31 +64,87 @@ QString csvField(const QString &text)
     return u'"' + quoted + u'"';
 }
 
-QString csvValue(const TField &field)
+// A value as the table's field reads it (the uncommon forms: booleans, pictures, dates
+// stored as text).
+QString csvValue(const FieldDef &def, const QVariant &value)
 {
-    if (field.IsNull()) return QString();
-    switch (field.def().kind) {
+    if (value.isNull()) return QString();
+    switch (def.kind) {
     case FieldKind::Boolean:
-        return field.AsBoolean() ? QStringLiteral("true") : QStringLiteral("false");
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case FieldKind::Date:
-        return shortDateText(field.AsDate());
+        return shortDateText(value.toDate());
     case FieldKind::DateTime:
-        return field.AsDateTime().toString(QStringLiteral("yyyy-M-d h:mm:ss"));
+        return value.toDateTime().toString(QStringLiteral("yyyy-M-d h:mm:ss"));
     case FieldKind::Float:
     case FieldKind::Money:
-        return QString::number(field.AsFloat(), 'g', QLocale::FloatingPointShortest);
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     case FieldKind::Picture:
-        return QString::fromLatin1(field.AsBytes().toBase64());
+        return QString::fromLatin1(value.toByteArray().toBase64());
     case FieldKind::Integer:
     case FieldKind::Word:
     case FieldKind::Int64:
     case FieldKind::AutoInc:
-        return QString::number(field.AsLargeInt());
+        return QString::number(value.toLongLong());
     case FieldKind::String:
     case FieldKind::Memo:
         break;
     }
-    return field.AsString();
+    return value.toString();
+}
+
+// One stored value in CSV. The common forms are written straight from the stored value,
+// without building field values: a dump of a large table stays close to unzipping it.
+QString csvColumn(const FieldDef &def, sqlite3_stmt *stmt, int column)
+{
+    const int type = sqlite3_column_type(stmt, column);
+    if (type == SQLITE_NULL) return QString();
+    const bool number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    switch (def.kind) {
+    case FieldKind::String:
+    case FieldKind::Memo:
+        if (type == SQLITE_TEXT)
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                     sqlite3_column_bytes(stmt, column));
+        break;
+    case FieldKind::Integer:
+    case FieldKind::Word:
+    case FieldKind::Int64:
+    case FieldKind::AutoInc:
+        // The member's integers were checked to be integers of their kind.
+        if (type == SQLITE_INTEGER) return QString::number(sqlite3_column_int64(stmt, column));
+        break;
+    case FieldKind::Float:
+    case FieldKind::Money:
+        if (number)
+            return QString::number(sqlite3_column_double(stmt, column), 'g', QLocale::FloatingPointShortest);
+        break;
+    case FieldKind::Date:
+        if (number) return shortDateText(dateFromValue(sqlite3_column_double(stmt, column)));
+        break;
+    case FieldKind::DateTime:
+        if (number) {
+            // The stored day and time of day, rounded to the second's millisecond as read.
+            const double value = sqlite3_column_double(stmt, column);
+            const double day = std::floor(value);
+            qint64 ms = std::llround((value - day) * 86400000.0);
+            QDate date = dateFromValue(day);
+            if (ms >= 86400000) {
+                date = date.addDays(1);
+                ms -= 86400000;
+            }
+            if (!date.isValid()) return QString();
+            const int seconds = int(ms / 1000);
+            const auto twoDigits = [](int n) { return QString(QChar(u'0' + n / 10)) + QChar(u'0' + n % 10); };
+            return shortDateText(date) + u' ' + QString::number(seconds / 3600) + u':' +
+                   twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
+        }
+        break;
+    case FieldKind::Boolean:
+    case FieldKind::Picture:
+        break;
+    }
+    return csvValue(def, fieldValueFromStored(def, columnValue(stmt, column)));
 }
 
 // Reads and decodes one member into `table` (named after the member). An empty member
@@ -128,21 +189,37 @@ int dump(const QString &archive, const QString &member, const QString &password)
         return 1;
     }
     if (!table.Active()) return 0; // an empty member holds no table
-    QList<int> stored;
     QStringList header;
-    for (int i = 0; i < table.Fields().size(); ++i) {
-        if (!table.Fields().at(i).calculated) {
-            stored.append(i);
-            header.append(csvField(table.Fields().at(i).name));
+    QStringList columns;
+    FieldDefs stored;
+    for (const FieldDef &def : table.Fields()) {
+        if (def.calculated) continue;
+        stored.append(def);
+        header.append(csvField(def.name));
+        columns.append(MemoryDatabase::quoteName(def.name));
+    }
+    // The rows in the table's order, read straight from the table the member was decoded into.
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray select = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                  .arg(columns.join(u','), MemoryDatabase::quoteName(table.name()))
+                                  .toUtf8();
+    if (sqlite3_prepare_v2(mdb.handle(), select.constData(), int(select.size()), &stmt, nullptr) !=
+        SQLITE_OK) {
+        toolErr(QString::fromUtf8(sqlite3_errmsg(mdb.handle())) + u'\n');
+        sqlite3_finalize(stmt);
+        return 1;
+    }
+    QString out = header.join(u',') + u'\n';
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int i = 0; i < stored.size(); ++i) {
+            if (i > 0) out += u',';
+            out += csvField(csvColumn(stored.at(i), stmt, i));
         }
+        out += u'\n';
+        if (out.size() > 65536) toolOut(std::exchange(out, QString()));
     }
-    toolOut(header.join(u',') + u'\n');
-    for (table.First(); !table.Eof(); table.Next()) {
-        QStringList line;
-        for (int i : std::as_const(stored))
-            line.append(csvField(csvValue(table.FieldAt(i))));
-        toolOut(line.join(u',') + u'\n');
-    }
+    sqlite3_finalize(stmt);
+    toolOut(out);
     return 0;
 }
 
