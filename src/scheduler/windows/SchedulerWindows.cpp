@@ -1,0 +1,15 @@
+#include "scheduler/windows/SchedulerWindows.h"
+
+#include "scheduler/windows/TaskItem.h"
+#include "storage/datamod.h"
+#include "ui/FormRegistry.h"
+
+namespace tessarin
+{
+
+void RegisterSchedulerWindows()
+{
+    RegisterForm(QStringLiteral("TTaskItemFrm"), [] { return new TTaskItemFrm(dm().Task); });
+}
+
+} // namespace tessarin
