@@ -5,7 +5,7 @@
 namespace tessarin
 {
 
-// Registers "TTaskItemFrm" (over the data module's Task).
+// Registers "TTaskItemFrm" (over the data module's Task) and "TTaskFrm".
 void RegisterSchedulerWindows();
 
 } // namespace tessarin
