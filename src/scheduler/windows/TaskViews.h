@@ -29,6 +29,7 @@ public:
     void setWeek(const std::array<QString, 7> &headers, const PeriodEntries &entries,
                  const QString &weekText);
     const std::array<QStringList, 7> &dayLines() const { return m_lines; }
+    const QString &weekText() const { return m_weekText; }
 
 Q_SIGNALS:
     void dayDoubleClicked(int day); // 1 = Monday … 7 = Sunday
