@@ -23,6 +23,7 @@ QDateEdit *newDateEdit(const char *name, QWidget *parent)
     auto *calendar = new TCnCalendar(edit);
     calendar->setShowCnDate(session().isChinese());
     calendar->setMinimumSize(300, 220);
+    calendar->setFirstDayOfWeek(Qt::Monday);
     edit->setCalendarWidget(calendar);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setMinimumDate(kNoDate.addDays(1));

@@ -165,6 +165,13 @@ TTaskFrm::TTaskFrm(QWidget *parent) : QWidget(parent)
 
 TTaskFrm::~TTaskFrm() = default;
 
+// The filter buttons show the chosen menu item, in the language the window was given.
+void TTaskFrm::filterCaptions()
+{
+    btnTaskStatus->setText(m_statusAction ? m_statusAction->text() : pmAllStatus->text());
+    btnTaskType->setText(m_kindAction ? m_kindAction->text() : GrpAll->text());
+}
+
 void TTaskFrm::buildToolBar()
 {
     TaskBar = new QToolBar(this);
@@ -204,14 +211,16 @@ void TTaskFrm::buildToolBar()
     };
     btnTaskStatus = dropDown("btnTaskStatus", StatusMenu);
     btnTaskType = dropDown("btnTaskType", TypeMenu);
-    btnTaskStatus->setText(pmAllStatus->text());
-    btnTaskType->setText(GrpAll->text());
+    for (QAction *action : StatusMenu->actions() + TypeMenu->actions())
+        connect(action, &QAction::changed, this, &TTaskFrm::filterCaptions);
+    filterCaptions();
     const std::pair<QAction *, StatusFilter> statuses[] = {{pmAllStatus, StatusFilter::All},
                                                            {pmUnfinished, StatusFilter::Unfinished},
                                                            {pmFinished, StatusFilter::Finished}};
     for (const auto &[action, value] : statuses)
         connect(action, &QAction::triggered, this, [this, action, value] {
             m_status = value;
+            m_statusAction = action;
             btnTaskStatus->setText(action->text());
             m_marksMonth = 0;
             refreshPage();
@@ -224,6 +233,7 @@ void TTaskFrm::buildToolBar()
     for (const auto &[action, value] : kinds)
         connect(action, &QAction::triggered, this, [this, action, value] {
             m_kind = value;
+            m_kindAction = action;
             btnTaskType->setText(action->text());
             m_marksMonth = 0;
             refreshPage();
@@ -312,7 +322,8 @@ QWidget *TTaskFrm::buildDayPage()
     TodayCalc->setObjectName(QStringLiteral("TodayCalc"));
     TodayCalc->setSimple(true);
     TodayCalc->setShowCnDate(session().isChinese());
-    TodayCalc->setMinimumSize(280, 220);
+    TodayCalc->setFixedSize(380, 260);
+    TodayCalc->setFirstDayOfWeek(Qt::Monday);
     curYear = new QComboBox(page);
     curYear->setObjectName(QStringLiteral("curYear"));
     for (int y = 1901; y <= 2050; ++y)
@@ -340,7 +351,7 @@ QWidget *TTaskFrm::buildDayPage()
     pickers->addWidget(CurMon);
     pickers->addStretch();
     left->addLayout(pickers);
-    left->addWidget(TodayCalc, 1);
+    left->addWidget(TodayCalc);
     left->addWidget(outLabel1);
     left->addWidget(outLabel8);
     left->addWidget(outfest);
@@ -410,6 +421,7 @@ QWidget *TTaskFrm::buildMonthPage()
     MonCalc = new TCnCalendar(page);
     MonCalc->setObjectName(QStringLiteral("MonCalc"));
     MonCalc->setShowCnDate(session().isChinese());
+    MonCalc->setFirstDayOfWeek(Qt::Monday);
     MonCalc->OncnDrawCell = [this](const TCnCalendar *, int, QPainter *canvas, QStyle::State,
                                    const QRect &rect, int, QDate date) {
         if (!date.isValid() || date.month() != m_monDate.month() || date.year() != m_monDate.year()) return;
@@ -579,7 +591,7 @@ void TTaskFrm::showDay(const QDate &day)
     const QDate today = Clock::now().date();
     outLabel1->setText((day == today ? GetLangStr(QStringLiteral("Today")) : shortDate(day)) +
                        QStringLiteral("  ") + WeekDayName(day.dayOfWeek()));
-    if (session().LangName.contains(QStringLiteral("English"))) {
+    if (!session().isChinese()) {
         outLabel8->clear();
     } else {
         const LunarDay lunar = DaysToLunar(int(QDate(1899, 12, 30).daysTo(day)) - 367);

@@ -97,6 +97,7 @@ public Q_SLOTS:
     void btnNextClick();
 
 private:
+    void filterCaptions();
     void buildToolBar();
     QWidget *buildDayPage();
     QWidget *buildWeekPage();
@@ -112,6 +113,7 @@ private:
 
     StatusFilter m_status = StatusFilter::All;
     KindFilter m_kind = KindFilter::All;
+    QAction *m_statusAction = nullptr, *m_kindAction = nullptr;
     QDate m_week;
     PeriodEntries m_weekEntries;
     PeriodEntries m_monEntries;

@@ -286,6 +286,13 @@ void TTaskItemFrm::load()
     PrgRate->setValue(field("PrgRate").AsInteger());
     RunCommand->setText(field("RunCommand").AsString());
     showTimesForKind();
+    // A new item (kind 0 from the plain new command) starts as an appointment, with a
+    // priority and a reminder unit.
+    TaskTypeExit();
+    if (RmdUnit->currentIndex() < 0) {
+        RmdUnit->setCurrentIndex(0);
+        setField("RmdUnit", RmdUnit->currentText());
+    }
 
     connect(TaskType, &QButtonGroup::idClicked, this, [this](int id) {
         setField("TaskType", id);
@@ -362,7 +369,8 @@ void TTaskItemFrm::TaskTypeExit()
         setField("TaskType", 1);
         showTimesForKind();
     }
-    if (m_task.FieldByName(QStringLiteral("priority")).AsInteger() < 0) {
+    const TField priority = m_task.FieldByName(QStringLiteral("priority"));
+    if (priority.IsNull() || priority.AsInteger() < 0) {
         setField("priority", 0);
         Priority->setCurrentIndex(0);
     }
