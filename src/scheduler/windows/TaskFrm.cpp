@@ -91,9 +91,10 @@ public:
         if (role == Qt::DisplayRole) {
             const QVariant value = QIdentityProxyModel::data(index, role);
             if (field.compare(u"TaskType", Qt::CaseInsensitive) == 0) {
+                static const char *const kinds[] = {"TaskKind1", "TaskKind2", "TaskKind3", "TaskKind4",
+                                                    "TaskKind5"};
                 const int kind = value.toInt();
-                const QString name =
-                    GetLangStr(QStringLiteral("TaskKind%1").arg(kind >= 1 && kind <= 5 ? kind : 1));
+                const QString name = GetLangStr(QLatin1String(kinds[kind >= 1 && kind <= 5 ? kind - 1 : 0]));
                 return name.isEmpty() ? value : QVariant(name);
             }
             if (value.typeId() == QMetaType::Bool)
