@@ -11,6 +11,7 @@
 #include "app/UserCommands.h"
 #include "mail/MailEvents.h"
 #include "scheduler/windows/ReminderTick.h"
+#include "scheduler/windows/SchedulerWindows.h"
 #include "storage/Settings.h"
 #include "storage/datamod.h"
 #include "ui/FormRegistry.h"
@@ -40,6 +41,7 @@ void unwireDataModule()
 void wireStartUpWindows(StartUpHooks &hooks)
 {
     RegisterAddressBookWindows();
+    RegisterSchedulerWindows();
     installSignInHooks(hooks);
     installMainWindowHooks(hooks);
     RegisterCommand(QStringLiteral("mnBackDB"), RunBackDataForm);
