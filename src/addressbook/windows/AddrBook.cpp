@@ -270,8 +270,8 @@ void TAddrBookFrm::FormCreate()
     connect(CardPage, &AddrCardEditor::nameLeft, this, &TAddrBookFrm::duplicateWarning);
     connect(CardPage, &AddrCardEditor::nicknameEdited, this, &TAddrBookFrm::duplicateWarning);
     connect(CardPage, &AddrCardEditor::filingChanged, this,
-            [this](const QString &oldRelate, const QString &oldGroups) {
-                m_tree.shift(oldRelate, oldGroups, -1);
+            [this](const QString &oldRelate, const QString &oldGroups, bool added) {
+                if (!added) m_tree.shift(oldRelate, oldGroups, -1);
                 m_tree.shift(text(m_book, "relate"), text(m_book, "grpname"), 1);
                 fillTree();
             });
@@ -507,8 +507,6 @@ void TAddrBookFrm::btnCopyAddClick()
         return;
     }
     if (!saveCards()) return;
-    m_tree.shift(text(m_book, "relate"), text(m_book, "grpname"), 1);
-    fillTree();
     CardPage->setCurrentIndex(0);
     CardPage->load();
     if (QWidget *name = CardPage->editor(QStringLiteral("name"))) name->setFocus();
@@ -725,6 +723,7 @@ void TAddrBookFrm::dropCardOn(QTreeWidgetItem *node)
 
 bool TAddrBookFrm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!AddrList) return QWidget::eventFilter(watched, event); // still being built
     if (watched == AddrList->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) m_pressAt = static_cast<QMouseEvent *>(event)->pos();
         if (event->type() == QEvent::MouseMove) {

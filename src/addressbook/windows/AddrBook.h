@@ -40,11 +40,12 @@ public:
         *mnPrint, *btnDesign, *TBItem1;
     QWidget *AddrGrpPnl;
     QComboBox *KeyWord;
-    QTreeWidget *AddrGrp;
-    QTableView *AddrList;
+    QTreeWidget *AddrGrp = nullptr;
+    QTableView *AddrList = nullptr;
     QWidget *detail;
     AddrCardEditor *CardPage;
-    QPushButton *btnAddCard, *btnCopyAdd, *btnDelCard, *btnLastCard, *btnNextCard;
+    QPushButton *btnAddCard = nullptr, *btnCopyAdd = nullptr, *btnDelCard = nullptr, *btnLastCard = nullptr,
+                *btnNextCard = nullptr;
     QMenu *AddrMenu;
     QAction *mnSendMail, *N2, *N1, *mnDialToUnit, *mnDialToHome, *mnSMS, *mnMails;
 

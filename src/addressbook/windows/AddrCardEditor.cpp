@@ -326,11 +326,17 @@ bool AddrCardEditor::post()
 {
     const DataSetState state = m_book->State();
     if (state != DataSetState::Edit && state != DataSetState::Insert) return true;
+    if (state == DataSetState::Insert && !m_book->Modified()) {
+        m_book->Cancel(); // a new card left without a value is not kept
+        return true;
+    }
+    // The post reloads the editor, which remembers the new filing: keep the old one first.
+    const QString oldRelate = m_oldRelate, oldGroups = m_oldGroups;
     if (Status s = m_book->Post(); !s) {
         ShowFailure(QStringLiteral("SaveFailed"), s);
         return false;
     }
-    filingMayHaveChanged();
+    filingMayHaveChanged(state == DataSetState::Insert, oldRelate, oldGroups);
     Q_EMIT cardPosted();
     return true;
 }
@@ -341,13 +347,12 @@ void AddrCardEditor::rememberFiling()
     m_oldGroups = value(QStringLiteral("grpname"));
 }
 
-void AddrCardEditor::filingMayHaveChanged()
+void AddrCardEditor::filingMayHaveChanged(bool added, const QString &oldRelate, const QString &oldGroups)
 {
-    const QString relate = value(QStringLiteral("relate")), groups = value(QStringLiteral("grpname"));
-    if (relate == m_oldRelate && groups == m_oldGroups) return;
-    const QString oldRelate = std::exchange(m_oldRelate, relate);
-    const QString oldGroups = std::exchange(m_oldGroups, groups);
-    Q_EMIT filingChanged(oldRelate, oldGroups);
+    m_oldRelate = value(QStringLiteral("relate"));
+    m_oldGroups = value(QStringLiteral("grpname"));
+    if (added || m_oldRelate != oldRelate || m_oldGroups != oldGroups)
+        Q_EMIT filingChanged(oldRelate, oldGroups, added);
 }
 
 void AddrCardEditor::load()

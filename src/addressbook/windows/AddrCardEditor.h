@@ -52,8 +52,9 @@ public:
 Q_SIGNALS:
     void nameLeft();
     void nicknameEdited();
-    // The card's relations or groups changed from the old values to the current ones.
-    void filingChanged(const QString &oldRelate, const QString &oldGroups);
+    // The card's relations or groups changed from the old values to the current ones; a
+    // new card (`added`) had none before.
+    void filingChanged(const QString &oldRelate, const QString &oldGroups, bool added);
     void photoDoubleClicked();
     void cardPosted();
 
@@ -78,7 +79,7 @@ private:
     void postalCodeEdited(const QString &field);
     void sexLeft(QComboBox *box);
     void rememberFiling();
-    void filingMayHaveChanged();
+    void filingMayHaveChanged(bool added, const QString &oldRelate, const QString &oldGroups);
 
     TDataSet *m_book;
     AddrColumns m_columns;
