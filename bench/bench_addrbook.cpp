@@ -48,8 +48,8 @@ struct Book {
         TDataSet &book = d->AddrBook;
         const QSignalBlocker quiet(&book);
         for (int i = 0; i < kCards; ++i) {
-            const QString name = surnames.at(i % surnames.size()) + given.at((i / 7) % given.size()) +
-                                 given.at((i / 3) % given.size());
+            const QString name = QString(surnames.at(i % surnames.size())) +
+                                 given.at((i / 7) % given.size()) + given.at((i / 3) % given.size());
             if (!test::addCard(book, {{"name", name},
                                       {"relate", relations.at(i % relations.size())},
                                       {"grpname", QStringLiteral("组%1").arg(i % 9)},

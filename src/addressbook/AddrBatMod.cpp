@@ -2,12 +2,8 @@
 
 #include "addressbook/AddrSearch.h"
 #include "storage/FieldValue.h"
-#include "storage/MemberCodec.h"
 #include "storage/MemoryDatabase.h"
 #include "storage/Query.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 namespace tessarin
 {
@@ -133,24 +129,6 @@ Status ModifyCards(TDataSet &addrBook, const QString &condition, const QString &
     }
     SetAddrView(addrBook, view);
     return result;
-}
-
-Status SaveConditionFile(TDataSet &conditions, const QString &path)
-{
-    QByteArray bytes;
-    if (Status s = MemberCodec::encode(conditions, &bytes); !s) return s;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return Status::error(path + QStringLiteral(": ") + file.errorString());
-    return {};
-}
-
-Status ReadConditionFile(TDataSet &conditions, const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::error(path + QStringLiteral(": ") + file.errorString());
-    return MemberCodec::decode(file.readAll(), conditions);
 }
 
 } // namespace tessarin

@@ -51,8 +51,4 @@ QString PreviewStatement(const QString &addrBookName, const QString &condition);
 Status ModifyCards(TDataSet &addrBook, const QString &condition, const QString &field, const QString &value,
                    int *changed);
 
-// Condition files: the condition table encoded as an archive member would be.
-Status SaveConditionFile(TDataSet &conditions, const QString &path);
-Status ReadConditionFile(TDataSet &conditions, const QString &path);
-
 } // namespace tessarin

@@ -1,12 +1,10 @@
 #include "addressbook/AddrImport.h"
 
 #include "addressbook/AddrCsv.h"
+#include "storage/DataSet.h"
 #include "storage/FieldValue.h"
-#include "storage/MemberCodec.h"
 
-#include <QFile>
 #include <QHash>
-#include <QSaveFile>
 
 namespace tessarin
 {
@@ -87,24 +85,6 @@ AddrMapRows ReadAddrMap(TDataSet &addrMap)
     std::stable_sort(rows.begin(), rows.end(),
                      [](const AddrMapRow &a, const AddrMapRow &b) { return a.no < b.no; });
     return rows;
-}
-
-Status SaveAddrTemplate(TDataSet &addrMap, const QString &path)
-{
-    QByteArray bytes;
-    if (Status s = MemberCodec::encode(addrMap, &bytes); !s) return s;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return Status::error(path + QStringLiteral(": ") + file.errorString());
-    return {};
-}
-
-Status ReadAddrTemplate(TDataSet &addrMap, const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::error(path + QStringLiteral(": ") + file.errorString());
-    return MemberCodec::decode(file.readAll(), addrMap);
 }
 
 QStringList ImportTargets(const AddrMapRows &rows, const AddrColumns &columns)

@@ -39,12 +39,6 @@ AddrMapRows BuildAddrMap(const QString &header, const AddrColumns &columns);
 void WriteAddrMap(TDataSet &addrMap, const AddrMapRows &rows);
 AddrMapRows ReadAddrMap(TDataSet &addrMap);
 
-// Templates: AddrMap encoded as an archive member would be, in a file of its own. Saving
-// replaces the file only once it is written whole; reading a file that is no template
-// leaves AddrMap as it was.
-Status SaveAddrTemplate(TDataSet &addrMap, const QString &path);
-Status ReadAddrTemplate(TDataSet &addrMap, const QString &path);
-
 // The card columns of the mapping rows, in order, for the rows whose title names a field.
 QStringList ImportTargets(const AddrMapRows &rows, const AddrColumns &columns);
 

@@ -7,6 +7,7 @@
 #include "addressbook/AddrExport.h"
 #include "addressbook/AddrImport.h"
 #include "addressbook/AddrSearch.h"
+#include "addressbook/TableFile.h"
 #include "platform/Gbk.h"
 #include "platform/LangFile.h"
 #include "platform/Session.h"
@@ -228,9 +229,9 @@ private Q_SLOTS:
         WriteAddrMap(m_dm->AddrMap, rows);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("mine.iat"));
-        QVERIFY_OK(SaveAddrTemplate(m_dm->AddrMap, path));
+        QVERIFY_OK(SaveTableFile(m_dm->AddrMap, path));
         WriteAddrMap(m_dm->AddrMap, {});
-        QVERIFY_OK(ReadAddrTemplate(m_dm->AddrMap, path));
+        QVERIFY_OK(ReadTableFile(m_dm->AddrMap, path));
         const AddrMapRows back = ReadAddrMap(m_dm->AddrMap);
         QCOMPARE(back.size(), rows.size());
         for (int i = 0; i < rows.size(); ++i) {
@@ -241,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not a template");
         junk.close();
-        QVERIFY(!ReadAddrTemplate(m_dm->AddrMap, junk.fileName()).ok());
+        QVERIFY(!ReadTableFile(m_dm->AddrMap, junk.fileName()).ok());
         QCOMPARE(ReadAddrMap(m_dm->AddrMap).size(), rows.size());
     }
 

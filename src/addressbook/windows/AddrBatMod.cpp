@@ -1,6 +1,7 @@
 #include "addressbook/AddrBatMod.h"
 #include "addressbook/windows/AddrBatMod.h"
 
+#include "addressbook/TableFile.h"
 #include "platform/LangFile.h"
 #include "storage/Query.h"
 #include "storage/TableModel.h"
@@ -233,7 +234,7 @@ void TAddrBatModFrm::btnSaveCondClick()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     const QString path = RunFileDialog(dialog);
     if (path.isEmpty()) return;
-    if (Status s = SaveConditionFile(*m_conditions, path); !s) ShowFailure(QStringLiteral("SaveFailed"), s);
+    if (Status s = SaveTableFile(*m_conditions, path); !s) ShowFailure(QStringLiteral("SaveFailed"), s);
 }
 
 void TAddrBatModFrm::btnReadCondClick()
@@ -241,7 +242,7 @@ void TAddrBatModFrm::btnReadCondClick()
     const QString path =
         AskOpenFile({}, btnReadCond->text(), GetLangStr(QStringLiteral("AllFiles")), QStringLiteral("*"));
     if (path.isEmpty()) return;
-    if (Status s = ReadConditionFile(*m_conditions, path); !s) {
+    if (Status s = ReadTableFile(*m_conditions, path); !s) {
         ShowFailure(QStringLiteral("ArchiveUnreadable"), s);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "addressbook/AddrCsv.h"
 #include "addressbook/AddrImport.h"
+#include "addressbook/TableFile.h"
 #include "platform/LangFile.h"
 #include "storage/TableModel.h"
 #include "storage/datamod.h"
@@ -262,15 +263,14 @@ void TAddrImpFrm::btnSaveTempClick()
     QString path = askTemplate();
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".iat");
-    if (Status s = SaveAddrTemplate(dm().AddrMap, path); !s) ShowFailure(QStringLiteral("SaveFailed"), s);
+    if (Status s = SaveTableFile(dm().AddrMap, path); !s) ShowFailure(QStringLiteral("SaveFailed"), s);
 }
 
 void TAddrImpFrm::btnReadTempClick()
 {
     const QString path = askTemplate();
     if (path.isEmpty()) return;
-    if (Status s = ReadAddrTemplate(dm().AddrMap, path); !s)
-        ShowFailure(QStringLiteral("ArchiveUnreadable"), s);
+    if (Status s = ReadTableFile(dm().AddrMap, path); !s) ShowFailure(QStringLiteral("ArchiveUnreadable"), s);
 }
 
 void TAddrImpFrm::StartImp()
