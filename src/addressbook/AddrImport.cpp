@@ -140,10 +140,12 @@ Status ImportAddrLines(TDataSet &addrBook, const CsvText &text, const QStringLis
         }
         ++result->lines;
         const QString name = nameField < 0 ? QString() : addrBook.FieldAt(nameField).AsString();
-        const QStringList card = rowTexts(addrBook, compared, -1);
         bool same = false;
-        for (auto it = before.constFind(name); it != before.cend() && it.key() == name && !same; ++it)
-            same = *it == card;
+        if (before.contains(name)) {
+            const QStringList card = rowTexts(addrBook, compared, -1);
+            for (auto it = before.constFind(name); it != before.cend() && it.key() == name && !same; ++it)
+                same = *it == card;
+        }
         if (same) {
             if (Status s = addrBook.Delete(); !s) return s;
             ++result->dropped;

@@ -7,7 +7,10 @@
 #include "storage/MemoryDatabase.h"
 #include "storage/Query.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <sqlite3.h>
 
 namespace tessarin
 {
@@ -33,6 +36,38 @@ void addNames(TQuery &query, QStringList *names, QSet<QString> *seen,
     }
 }
 
+// The initials of a name, kept while the program runs: a search runs on every keystroke
+// over every card, and names seldom change.
+const QString &initialsOf(const QString &name)
+{
+    static QHash<QString, QString> known;
+    if (known.size() > 200000) known.clear(); // a bound for books that change all the time
+    auto it = known.find(name);
+    if (it == known.end()) it = known.insert(name, PinyinInitials(name));
+    return *it;
+}
+
+// Calls `found` with the name of every card, in table order, read straight from the
+// table: a query would first copy every card.
+bool forEachName(TDataSet &addrBook, const std::function<void(const QString &)> &found)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT name FROM %1 ORDER BY rowid")
+                               .arg(MemoryDatabase::quoteName(addrBook.name()))
+                               .toUtf8();
+    if (sqlite3_prepare_v2(addrBook.memoryDatabase().handle(), sql.constData(), -1, &stmt, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        found(text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, 0)) : QString());
+    }
+    sqlite3_finalize(stmt);
+    return true;
+}
+
 } // namespace
 
 QString KeywordLikePattern(const QString &keyword)
@@ -56,11 +91,14 @@ QStringList FindCardNames(TDataSet &addrBook, const QString &keyword)
     const QString table = addrBook.name();
 
     const QString initials = key.toUpper();
-    if (Status s = query.OpenSql(QStringLiteral("select name from ") + table); !s) {
-        logIfFailed(logAddressBook, s, QStringLiteral("keyword search"));
-        return {};
-    }
-    addNames(query, &names, &seen, [&](const QString &n) { return PinyinInitials(n).startsWith(initials); });
+    if (addrBook.FieldIndex(QStringLiteral("name")) < 0) return {};
+    const bool read = forEachName(addrBook, [&](const QString &n) {
+        if (!seen.contains(n) && initialsOf(n).startsWith(initials)) {
+            seen.insert(n);
+            names.append(n);
+        }
+    });
+    if (!read) qCWarning(logAddressBook) << "keyword search: the names could not be read";
 
     const QString pattern = KeywordLikePattern(key);
     QStringList tests;

@@ -774,6 +774,12 @@ void TAddrBookFrm::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+void TAddrBookFrm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    cardMoved(); // the language's choice lists, set after the window was built, show the card's values
+}
+
 void TAddrBookFrm::saveLayout()
 {
     QSettings ini = placement();
