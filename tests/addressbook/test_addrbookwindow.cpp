@@ -11,6 +11,7 @@
 #include "notebook/MemberStore.h"
 #include "platform/LangFile.h"
 #include "platform/Session.h"
+#include "report/windows/RunReport.h"
 #include "storage/datamod.h"
 #include "support/TestSupport.h"
 #include "ui/Messages.h"
@@ -250,6 +251,34 @@ private Q_SLOTS:
         QCOMPARE(book().FieldByName(QStringLiteral("company")).AsString(), QStringLiteral("O'Reilly"));
         QVERIFY(book().Locate(QStringLiteral("name"), QStringLiteral("乙")));
         QVERIFY(book().FieldByName(QStringLiteral("company")).AsString().isEmpty());
+    }
+
+    void printedListAndDialling()
+    {
+        QVERIFY(test::addCard(book(), {{"name", QStringLiteral("张三")},
+                                       {"relate", QStringLiteral("同事")},
+                                       {"Otel", QStringLiteral("010 6275 1234")}}));
+        QVERIFY(
+            test::addCard(book(), {{"name", QStringLiteral("王五")}, {"relate", QStringLiteral("朋友")}}));
+        TAddrBookFrm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.AddrGrp->setCurrentItem(node(form, QStringLiteral("同事")));
+        int previews = 0;
+        report::setReportDialogHook([&](QDialog &) { ++previews; });
+        form.mnPreview->trigger();
+        report::setReportDialogHook({});
+        QCOMPARE(previews, 1);
+        QVERIFY(m_messages.isEmpty());
+
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("tel"), &catcher, "open");
+        form.mnDialToUnit->trigger();
+        form.mnDialToHome->trigger(); // no home number: nothing is dialled
+        QDesktopServices::unsetUrlHandler(QStringLiteral("tel"));
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(catcher.urls.first().scheme(), QStringLiteral("tel"));
+        QCOMPARE(catcher.urls.first().path(), QStringLiteral("010 6275 1234"));
     }
 
     void keepOrUpdate()
