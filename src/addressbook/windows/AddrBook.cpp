@@ -138,9 +138,7 @@ void TAddrBookFrm::buildToolBar()
             menu->clear();
             report::fillLayoutMenu(menu, QStringLiteral("AddrBook"), [this](const QString &path) {
                 report::ReportRequest request{report::addrBookReportName(), path, &m_book, {}, {}, {}};
-                m_changingNode = true;
                 (void)report::RunReport(request, report::ReportMode::Preview, this); // shown to the user
-                m_changingNode = false;
             });
         });
         a->setMenu(menu);
