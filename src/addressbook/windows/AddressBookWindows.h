@@ -5,7 +5,7 @@
 namespace tessarin
 {
 
-// Registers "TZipCodeFrm" and "TComTelFrm".
+// Registers "TAddrBookFrm", "TZipCodeFrm" and "TComTelFrm".
 void RegisterAddressBookWindows();
 
 } // namespace tessarin
