@@ -43,7 +43,7 @@ const QString &initialsOf(const QString &name)
     static QHash<QString, QString> known;
     if (known.size() > 200000) known.clear(); // a bound for books that change all the time
     auto it = known.find(name);
-    if (it == known.end()) it = known.insert(name, PinyinInitials(name));
+    if (it == known.end()) it = known.insert(name, PinyinSearchInitials(name));
     return *it;
 }
 

@@ -116,6 +116,13 @@ private Q_SLOTS:
         QCOMPARE(test::visibleNames(book()), shown);
     }
 
+    // Given names often use characters outside the fixed initials tables.
+    void initialsOfARareCharacter()
+    {
+        QVERIFY(test::addCard(book(), {{"name", QStringLiteral("张喆")}}));
+        QCOMPARE(FindCardNames(book(), QStringLiteral("zz")), QStringList{QStringLiteral("张喆")});
+    }
+
     void viewsOfTheTree()
     {
         ShowRelationGroup(book(), QStringLiteral("同事"), QStringLiteral("*"));
