@@ -8,6 +8,7 @@
 #include "app/StartUp.h"
 #include "app/UserCommands.h"
 #include "mail/MailEvents.h"
+#include "notebook/windows/NotebookWindows.h"
 #include "scheduler/windows/ReminderTick.h"
 #include "storage/Settings.h"
 #include "storage/datamod.h"
@@ -38,6 +39,7 @@ void unwireDataModule()
 void wireStartUpWindows(StartUpHooks &hooks)
 {
     RegisterAddressBookWindows();
+    RegisterNotebookWindows();
     installSignInHooks(hooks);
     installMainWindowHooks(hooks);
     hooks.showTipOfDay = [] { ShowTipOfDay(); };
