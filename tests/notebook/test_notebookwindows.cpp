@@ -32,6 +32,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 
 using namespace tessarin;
@@ -312,15 +313,17 @@ private Q_SLOTS:
         form.btnSetGrp->trigger();
         QVERIFY(deletedOne);
         QCOMPARE(m_boxes.size(), 1);
-        // The memo note now sits at position 1, the private note counts there too.
-        QCOMPARE(captions(form), QStringList({QStringLiteral("Work(0)"), QStringLiteral("Memo(2)")}));
-        QCOMPARE(notes().RecordCount() >= 0, true);
+        // Position 1 now means Memo: the private note counts there, the memo note (position 2)
+        // nowhere; neither was removed.
+        QCOMPARE(captions(form), QStringList({QStringLiteral("Work(0)"), QStringLiteral("Memo(1)")}));
         Tdm other;
         other.setProgramFolder(m_folder->path());
         other.UserDB.DatabaseFile = m_dm->UserDB.DatabaseFile;
         other.UserDB.password = m_dm->UserDB.password;
         QVERIFY_OK(other.NoteGrp.OpenTable());
         QCOMPARE(other.NoteGrp.RecordCount(), 2);
+        QVERIFY_OK(other.NoteBook.OpenTable());
+        QCOMPARE(other.NoteBook.RecordCount(), 2);
     }
 
     void searchListsWhatIsFoundAndKeepsHistory()

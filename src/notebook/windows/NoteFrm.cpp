@@ -347,8 +347,10 @@ void TNoteFrm::connectControls()
         pmSendTo->setEnabled(MainOptionChecked(QStringLiteral("mnUseInnerMail")));
         GridPopup->popup(NoteGrid->viewport()->mapToGlobal(at));
     });
-    connect(&dm().NoteBook, &TDataSet::scrolled, this, &TNoteFrm::followDataSet);
-    connect(&dm().NoteBook, &TDataSet::dataChanged, this, &TNoteFrm::followDataSet);
+    // Queued: the table also moves while it loads or a statement runs, when no note may be
+    // read or saved; the window's own moves follow at once by calling followDataSet.
+    connect(&dm().NoteBook, &TDataSet::scrolled, this, &TNoteFrm::followDataSet, Qt::QueuedConnection);
+    connect(&dm().NoteBook, &TDataSet::dataChanged, this, &TNoteFrm::followDataSet, Qt::QueuedConnection);
 
     const auto changed = [this] {
         if (NoteGrid->isEnabled() && m_shown.id >= 0) btnSave->setEnabled(true);
@@ -433,7 +435,7 @@ void TNoteFrm::connectControls()
 
 void TNoteFrm::FormCreate()
 {
-    FormatToolbar->setEnabled(false);
+    enableNoteControls(false);
     CnCalendar1->setShowCnDate(session().isChinese());
     CnCalendar1->setSelectedDate(Clock::today());
     showYearMonth();
@@ -461,7 +463,6 @@ void TNoteFrm::FormCreate()
             !s)
             ShowFailure(QStringLiteral("SaveFailed"), s);
     RefreshGrp();
-    enableNoteControls(false);
     restoreLayout();
 }
 
@@ -519,6 +520,7 @@ void TNoteFrm::NoteGroupClick()
     if (Status s = notes.OpenTable(); !s) ShowFailure(QStringLiteral("ArchiveUnreadable"), s);
     clearEditor();
     m_shown.id = -2;
+    m_listing = true;
     {
         const QScopedValueRollback filling(m_filling, true);
         notes.setIndexFieldNames(QStringLiteral("workdate;id"));
@@ -720,7 +722,7 @@ void TNoteFrm::followDataSet()
 
 void TNoteFrm::showCurrentNote()
 {
-    if (!NoteGrid->isEnabled()) return;
+    if (!NoteGrid->isEnabled() || !m_listing) return;
     TGnTbl &notes = dm().NoteBook;
     const TField id = notes.FieldByName(QStringLiteral("Id"));
     if (!notes.Active() || notes.IsEmpty() || id.IsNull()) {
@@ -809,6 +811,7 @@ void TNoteFrm::ShowBtns()
 {
     enableNoteControls(true);
     m_shown.id = -2;
+    m_listing = true;
     clearEditor();
     followDataSet();
 }

@@ -137,6 +137,7 @@ private:
     bool m_titleChanged = false, m_dateChanged = false;
     NotePeriod m_period;
     bool m_periodSet = false;
+    bool m_listing = false; // a group or a search filled the grid
     bool m_filling = false; // the window moves the grid or the calendar itself
     QPoint m_dragStart;
     bool m_dragArmed = false;
