@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <benchmark/benchmark.h>
 

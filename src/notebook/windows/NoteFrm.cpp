@@ -82,6 +82,12 @@ QToolButton *calendarButton(QWidget *parent, const char *name, const QString &te
     return button;
 }
 
+// At least 75 pixels, and wide enough for the longest short date in the grid's font.
+int dateColumnWidth(const QTableView *grid)
+{
+    return std::max(75, grid->fontMetrics().horizontalAdvance(QStringLiteral("2000-12-30")) + 12);
+}
+
 bool hasNoContent(const QTextDocument &document)
 {
     if (!document.toPlainText().trimmed().isEmpty()) return false;
@@ -125,7 +131,7 @@ TNoteFrm::TNoteFrm(QWidget *parent) : QWidget(parent)
     NoteGrid->verticalHeader()->hide();
     NoteGrid->verticalHeader()->setDefaultSectionSize(NoteGrid->fontMetrics().height() + 3);
     NoteGrid->horizontalHeader()->setStretchLastSection(true);
-    NoteGrid->setColumnWidth(0, 75);
+    NoteGrid->setColumnWidth(0, dateColumnWidth(NoteGrid));
     NoteGrid->viewport()->installEventFilter(this);
     NoteGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     GridPopup = new QMenu(this);
@@ -175,6 +181,7 @@ TNoteFrm::TNoteFrm(QWidget *parent) : QWidget(parent)
     m_middle->addWidget(NoteGrid);
     m_middle->addWidget(editPanel);
     m_middle->setStretchFactor(1, 1);
+    m_middle->setChildrenCollapsible(false);
 
     buildCalendarPanel();
 
@@ -184,7 +191,7 @@ TNoteFrm::TNoteFrm(QWidget *parent) : QWidget(parent)
     m_split->addWidget(m_middle);
     m_split->addWidget(Panel3);
     m_split->setStretchFactor(1, 1);
-    m_split->setSizes({150, 600, 280});
+    m_split->setChildrenCollapsible(false);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(NoteBar);
     layout->addWidget(m_split, 1);
@@ -252,6 +259,8 @@ void TNoteFrm::buildCalendarPanel()
     cbYear = new QComboBox(Panel3);
     cbYear->setObjectName(QStringLiteral("cbYear"));
     cbYear->setEditable(true);
+    cbYear->setMinimumContentsLength(4);
+    cbYear->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     for (int year = 2001; year <= 2012; ++year)
         cbYear->addItem(QString::number(year));
     cbMonth = new QComboBox(Panel3);
@@ -270,10 +279,12 @@ void TNoteFrm::buildCalendarPanel()
     auto *top = new QHBoxLayout;
     top->addWidget(btnPriorYear);
     top->addWidget(btnPriorMonth);
-    top->addWidget(cbYear, 1);
+    top->addStretch(1);
+    top->addWidget(cbYear);
     top->addWidget(yearLabel);
     top->addWidget(cbMonth);
     top->addWidget(monthLabel);
+    top->addStretch(1);
     top->addWidget(btnNextMonth);
     top->addWidget(btnNextYear);
 
@@ -287,6 +298,7 @@ void TNoteFrm::buildCalendarPanel()
     IOUnit->addItems({QStringLiteral("天"), QStringLiteral("周"), QStringLiteral("月"), QStringLiteral("年"),
                       QStringLiteral("全")});
     IOUnit->setCurrentIndex(int(NotePeriodUnit::Year));
+    IOUnit->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     btnLast = calendarButton(Panel3, "btnLast", QStringLiteral("上一期"));
     btnThisUnit = calendarButton(Panel3, "btnThisUnit", QStringLiteral("本期"));
     btnNext = calendarButton(Panel3, "btnNext", QStringLiteral("下一期"));
@@ -437,6 +449,14 @@ void TNoteFrm::FormCreate()
 {
     enableNoteControls(false);
     CnCalendar1->setShowCnDate(session().isChinese());
+    // The weekday names of the header come from the calendar's locale: the interface's.
+    if (session().isTraditional())
+        CnCalendar1->setLocale(QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan));
+    else if (session().isChinese())
+        CnCalendar1->setLocale(QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China));
+    else
+        CnCalendar1->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    CnCalendar1->setFirstDayOfWeek(Qt::Monday);
     CnCalendar1->setSelectedDate(Clock::today());
     showYearMonth();
 
@@ -457,11 +477,12 @@ void TNoteFrm::FormCreate()
 
     TGnTbl &groups = dm().NoteGrp;
     if (Status s = groups.OpenTable(); !s) ShowFailure(QStringLiteral("ArchiveUnreadable"), s);
-    if (groups.Active() && groups.IsEmpty())
-        if (Status s = addDefaultNoteGroups(
-                groups, {langText("BusinessNote"), langText("PrivateNote"), langText("MemoNote")});
-            !s)
-            ShowFailure(QStringLiteral("SaveFailed"), s);
+    if (groups.Active() && groups.IsEmpty()) {
+        Status s = addDefaultNoteGroups(
+            groups, {langText("BusinessNote"), langText("PrivateNote"), langText("MemoNote")});
+        if (s) s = groups.SaveTable();
+        if (!s) ShowFailure(QStringLiteral("SaveFailed"), s);
+    }
     RefreshGrp();
     restoreLayout();
 }
@@ -553,6 +574,7 @@ void TNoteFrm::dropNoteOnGroup(qint64 id, int row)
     if (from == row || from < 0) return;
     changeGroupCount(from, -1);
     changeGroupCount(row, 1);
+    ResetNoteCalc(true);
     if (Status saved = notes.SaveTable(); !saved) ShowFailure(QStringLiteral("SaveFailed"), saved);
 }
 
@@ -779,6 +801,7 @@ void TNoteFrm::Saving(bool force)
             return assigned;
         });
     }
+    if (s && dateChanged) ResetNoteCalc(true);
     if (s && bodyChanged) {
         const QScopedValueRollback filling(m_filling, true);
         s = saveNoteBody(notes, note, *NoteEdit->document());
@@ -848,6 +871,7 @@ void TNoteFrm::btnNewClick()
         return;
     }
     changeGroupCount(group, 1);
+    ResetNoteCalc(true);
     NoteEdit->setEnabled(true);
     clearEditor();
     m_shown.id = -1;
@@ -884,6 +908,7 @@ void TNoteFrm::btnDelClick()
     }
     changeGroupCount(group, -1);
     if (Status s = notes.SaveTable(); !s) ShowFailure(QStringLiteral("SaveFailed"), s);
+    ResetNoteCalc(true);
     followDataSet();
     NoteEdit->setEnabled(!notes.IsEmpty());
 }
@@ -1107,20 +1132,19 @@ void TNoteFrm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     CnCalendar1->setSimple(Panel3->width() <= kCompactCalendarWidth);
-    NoteGrid->setColumnWidth(0, 75);
+    NoteGrid->setColumnWidth(0, dateColumnWidth(NoteGrid));
 }
 
 void TNoteFrm::restoreLayout()
 {
     QSettings file = placementFile();
     file.beginGroup(kLayoutSection);
-    QList<int> sizes = m_split->sizes();
-    sizes[0] = file.value(QStringLiteral("NoteGroup.Width"), sizes[0]).toInt();
-    sizes[2] = file.value(QStringLiteral("Panel3.Width"), sizes[2]).toInt();
-    m_split->setSizes(sizes);
-    QList<int> heights = m_middle->sizes();
-    heights[0] = file.value(QStringLiteral("NoteGrid.Height"), std::max(heights[0], 160)).toInt();
-    m_middle->setSizes(heights);
+    const int groups = file.value(QStringLiteral("NoteGroup.Width"), 170).toInt();
+    const int calendar = file.value(QStringLiteral("Panel3.Width"), 300).toInt();
+    const int grid = file.value(QStringLiteral("NoteGrid.Height"), 220).toInt();
+    // The splitters share out what is left in proportion: the middle takes the rest.
+    m_split->setSizes({std::max(groups, 60), 1000, std::max(calendar, 200)});
+    m_middle->setSizes({std::max(grid, 60), 600});
 }
 
 void TNoteFrm::saveLayout()
