@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/LangFile.h"
 #include "platform/Session.h"
+#include "report/windows/RunReport.h"
 #include "storage/datamod.h"
 #include "support/TestSupport.h"
 #include "ui/CnCalendar.h"
@@ -324,6 +325,25 @@ private Q_SLOTS:
         QCOMPARE(other.NoteGrp.RecordCount(), 2);
         QVERIFY_OK(other.NoteBook.OpenTable());
         QCOMPARE(other.NoteBook.RecordCount(), 2);
+    }
+
+    void previewOfTheListedNotesUsesTheirBodies()
+    {
+        storeNotes(
+            {{0, QDate(2005, 3, 14), QStringLiteral("a")}, {0, QDate(2005, 3, 15), QStringLiteral("b")}});
+        TNoteFrm form;
+        showForm(form);
+        choose(form, 0);
+        form.NoteEdit->setFocus();
+        QTest::keyClicks(form.NoteEdit, QStringLiteral("body of b"));
+        int previews = 0;
+        report::setReportDialogHook([&](QDialog &) { ++previews; });
+        form.mnPreviewAll->trigger();
+        form.btnPreview->trigger();
+        report::setReportDialogHook({});
+        QCOMPARE(previews, 2);
+        QCOMPARE(m_boxes, QStringList());    // the layout found NoteBody and every field it prints
+        QVERIFY(!form.btnSave->isEnabled()); // the typed body was saved before printing
     }
 
     void searchListsWhatIsFoundAndKeepsHistory()
