@@ -9,7 +9,7 @@ packages=(
   libqt6svg6 qt6-translations-l10n
   libzip-dev libsqlite3-dev libsodium-dev libasound2-dev
   libbenchmark-dev
-  zip unzip sqlite3 strace python3
+  zip unzip sqlite3 strace python3 unicode-data
   clang libclang-rt-14-dev
   xvfb xauth fonts-wqy-microhei imagemagick
   dbus-daemon

@@ -1,6 +1,7 @@
 #include "platform/Pinyin.h"
 
 #include "platform/Gbk.h"
+#include "platform/PinyinUnihan.h"
 
 #include <array>
 #include <bitset>
@@ -65,16 +66,34 @@ const LetterTable &letterTable()
     return table;
 }
 
-} // namespace
-
-char PinyinInitialOf(uchar first, uchar second)
+// The fixed table with its "?" codes filled from Unihan where a reading is known.
+LetterTable buildSearchLetterTable()
 {
-    return letterTable()[first << 8 | second];
+    LetterTable letters = letterTable();
+    QString characters(unihanInitialCount, Qt::Uninitialized);
+    for (int i = 0; i < unihanInitialCount; ++i)
+        characters[i] = QChar(unihanInitials[i].character);
+    // Encoded in one pass: every listed character is one GBK pair, so pair i is character
+    // i. Should this converter differ from the generator's on a character, go one by one.
+    const QByteArray all = toGbk(characters);
+    const bool paired = all.size() == 2 * qsizetype(unihanInitialCount);
+    for (int i = 0; i < unihanInitialCount; ++i) {
+        const QByteArray gbk = paired ? all.mid(2 * i, 2) : toGbk(characters.mid(i, 1));
+        if (gbk.size() != 2) continue;
+        char &letter = letters[uchar(gbk[0]) << 8 | uchar(gbk[1])];
+        if (letter == '?') letter = unihanInitials[i].letter;
+    }
+    return letters;
 }
 
-QByteArray PinyinInitials(const QByteArray &gbk)
+const LetterTable &searchLetterTable()
 {
-    const LetterTable &letters = letterTable();
+    static const LetterTable table = buildSearchLetterTable();
+    return table;
+}
+
+QByteArray initialsWith(const LetterTable &letters, const QByteArray &gbk)
+{
     // The key is never longer than the text.
     QByteArray key(gbk.size(), Qt::Uninitialized);
     char *out = key.data();
@@ -102,9 +121,31 @@ QByteArray PinyinInitials(const QByteArray &gbk)
     return key;
 }
 
+} // namespace
+
+char PinyinInitialOf(uchar first, uchar second)
+{
+    return letterTable()[first << 8 | second];
+}
+
+QByteArray PinyinInitials(const QByteArray &gbk)
+{
+    return initialsWith(letterTable(), gbk);
+}
+
 QString PinyinInitials(const QString &text)
 {
     return QString::fromLatin1(PinyinInitials(toGbk(text)));
+}
+
+QByteArray PinyinSearchInitials(const QByteArray &gbk)
+{
+    return initialsWith(searchLetterTable(), gbk);
+}
+
+QString PinyinSearchInitials(const QString &text)
+{
+    return QString::fromLatin1(PinyinSearchInitials(toGbk(text)));
 }
 
 } // namespace tessarin

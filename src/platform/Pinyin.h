@@ -20,6 +20,13 @@ QByteArray PinyinInitials(const QByteArray &gbk);
 // The same key for text, taken through its GBK form (characters GBK cannot hold give "?").
 QString PinyinInitials(const QString &text);
 
+// The key of the address book's initials search: PinyinInitials, except that a Han
+// character the fixed tables leave at "?" takes the initial of its first Mandarin reading
+// in Unicode's Unihan data. Not for user names: their key is part of stored passwords and
+// settings keys, which must not change.
+QByteArray PinyinSearchInitials(const QByteArray &gbk);
+QString PinyinSearchInitials(const QString &text);
+
 // The initial letter of the two-byte code first * 256 + second: one of A-H, J-T, W-Z, or
 // '?' when neither the level-1 ranges nor the level-2 lists decide it.
 char PinyinInitialOf(uchar first, uchar second);

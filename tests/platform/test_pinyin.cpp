@@ -200,16 +200,74 @@ private Q_SLOTS:
         }
     }
 
+    // The search key reads Han characters the fixed tables miss from Unihan; the key of
+    // user names (passwords, settings keys) stays as stored.
+    void searchKeys_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("searchKey");
+        QTest::addColumn<QString>("storedKey");
+        QTest::newRow("given name outside the lists")
+            << QStringLiteral("张喆") << QStringLiteral("ZZ") << QStringLiteral("Z?");
+        QTest::newRow("rare given names")
+            << QStringLiteral("堃玥昇珺琇") << QStringLiteral("KYSJX") << QStringLiteral("?????");
+        QTest::newRow("level-2 character in no list")
+            << QStringLiteral("攸") << QStringLiteral("Y") << QStringLiteral("?");
+        QTest::newRow("list letter kept where Unihan reads otherwise")
+            << QStringLiteral("膂") << QStringLiteral("M") << QStringLiteral("M");
+        QTest::newRow("ascii and level 1 unchanged")
+            << QStringLiteral("ab 张三") << QStringLiteral("ABZS") << QStringLiteral("ABZS");
+        QTest::newRow("not Han stays unknown")
+            << QStringLiteral("，ｚ\U0001F600") << QStringLiteral("???") << QStringLiteral("???");
+    }
+    void searchKeys()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, searchKey);
+        QFETCH(QString, storedKey);
+        QCOMPARE(PinyinSearchInitials(text), searchKey);
+        QCOMPARE(PinyinSearchInitials(toGbk(text)), searchKey.toLatin1());
+        QCOMPARE(PinyinInitials(text), storedKey);
+    }
+
+    // Every code the fixed tables decide keeps its letter in the search key.
+    void searchKeyKeepsEveryDecidedCode()
+    {
+        int filled = 0;
+        for (int code = 0x8140; code <= 0xFEFE; ++code) {
+            const char bytes[2] = {char(code >> 8), char(code & 0xFF)};
+            const QByteArray pair(bytes, 2);
+            const char fixed = initialOfCode(code);
+            const char search = PinyinSearchInitials(pair).at(0);
+            if (fixed != '?' && search != fixed)
+                QFAIL(qPrintable(QStringLiteral("code %1").arg(code, 4, 16, QLatin1Char('0'))));
+            filled += fixed == '?' && search != '?';
+        }
+        // Over ten thousand of GBK's Han characters are outside the level-1 ranges and the lists.
+        QVERIFY2(filled > 10000, qPrintable(QString::number(filled)));
+    }
+
+    void toolPrintsOneKeyPerLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("output");
+        QTest::newRow("search key") << QStringList{QStringLiteral("pinyin")}
+                                    << QByteArray("ZS\nWXM\nY\n\nABCZ\n");
+        QTest::newRow("stored key") << QStringList{QStringLiteral("pinyin"), QStringLiteral("--key")}
+                                    << QByteArray("ZS\nWXM\n?\n\nABCZ\n");
+    }
     void toolPrintsOneKeyPerLine()
     {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, output);
         QProcess tool;
-        tool.start(test::toolPath(), {QStringLiteral("pinyin")});
+        tool.start(test::toolPath(), arguments);
         QVERIFY(tool.waitForStarted());
         tool.write(QStringLiteral("张三\n王 小明\n攸\n\nabc 张\r\n").toUtf8());
         tool.closeWriteChannel();
         QVERIFY(tool.waitForFinished());
         QCOMPARE(tool.exitCode(), 0);
-        QCOMPARE(tool.readAllStandardOutput(), QByteArray("ZS\nWXM\n?\n\nABCZ\n"));
+        QCOMPARE(tool.readAllStandardOutput(), output);
     }
 };
 

@@ -1,5 +1,6 @@
 // tessarin-tool pinyin: the pinyin initials of each line of UTF-8 text on standard input,
-// taken through GBK as the program stores text.
+// taken through GBK as the program stores text: the search key, or with --key the key of
+// a user name.
 #include "ToolCommand.h"
 
 #include "platform/Pinyin.h"
@@ -8,15 +9,21 @@
 
 #include <cstdio>
 
-static ToolCommand cmd("pinyin", "pinyin < lines   (prints the pinyin initials of each UTF-8 line)",
-                       [](const QStringList &args) -> int {
-                           if (!args.isEmpty()) {
-                               toolErr(QStringLiteral("tessarin-tool pinyin: takes no arguments\n"));
-                               return 2;
-                           }
-                           QTextStream in(stdin);
-                           QString line;
-                           while (in.readLineInto(&line))
-                               toolOut(tessarin::PinyinInitials(line) + u'\n');
-                           return 0;
-                       });
+static ToolCommand
+    cmd("pinyin",
+        "pinyin [--key] < lines   (prints the pinyin initials of each UTF-8 line: the address\n"
+        "                          book's search key; --key: the key of a user name, in which\n"
+        "                          characters outside the fixed tables stay \"?\")",
+        [](const QStringList &args) -> int {
+            const bool userKey = args == QStringList{QStringLiteral("--key")};
+            if (!args.isEmpty() && !userKey) {
+                toolErr(QStringLiteral("tessarin-tool pinyin: takes only --key\n"));
+                return 2;
+            }
+            QTextStream in(stdin);
+            QString line;
+            while (in.readLineInto(&line))
+                toolOut((userKey ? tessarin::PinyinInitials(line) : tessarin::PinyinSearchInitials(line)) +
+                        u'\n');
+            return 0;
+        });
