@@ -116,8 +116,6 @@ Diary &diary()
     return d;
 }
 
-std::map<std::string, std::pair<double, double>> g_ms; // real and CPU milliseconds
-
 void openAll(TNoteFrm &form)
 {
     form.NoteGroup->setCurrentRow(0);
@@ -165,17 +163,6 @@ void BM_SwitchNote(benchmark::State &state)
     form.close();
 }
 
-class TargetReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            g_ms[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_OpenNotebook)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -187,11 +174,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TargetReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nNotebook of %d notes, bodies of about %.0f KB of RTF\n", kNotes,
                 double(kBodyBytes) / 1024);
-    for (const auto &[name, ms] : g_ms)
+    for (const auto &[name, ms] : reporter.ms)
         std::printf("  %-22s %8.2f ms (CPU %.2f ms)%s\n", name.c_str(), ms.first, ms.second,
                     name == "BM_SwitchNote" ? "   target: under 16 ms per switch" : "");
     benchmark::Shutdown();
