@@ -40,7 +40,7 @@ const LangFile &englishFile()
 {
     static QString readFrom;
     static LangFile file;
-    const QString path = appPath() + QStringLiteral("language/English.ini");
+    const QString path = shippedPath() + QStringLiteral("language/English.ini");
     if (path != readFrom) {
         readFrom = path;
         QFile source(path);

@@ -86,11 +86,12 @@ void showAsterisks(QLineEdit *box)
     box->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
 }
 
-QString BrowseForFolder(QWidget *parent, const QString &folder)
+QString BrowseForFolder(QWidget *parent, const QString &folder, const QString &caption, const QString &prompt)
 {
-    QFileDialog dialog(parent, QString(), folder);
+    QFileDialog dialog(parent, caption, folder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!prompt.isEmpty()) dialog.setLabelText(QFileDialog::LookIn, prompt);
     const QString chosen = RunFileDialog(dialog);
     QDir::setCurrent(appPath());
     return chosen;

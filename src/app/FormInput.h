@@ -37,8 +37,10 @@ void enterMovesFocus(const QList<QWidget *> &controls);
 // Makes `box` a password box that shows "*" for each character.
 void showAsterisks(QLineEdit *box);
 
-// A folder browser opened at `folder`; the chosen folder, or "" when cancelled. The working
-// folder is set back to the program folder afterwards.
-QString BrowseForFolder(QWidget *parent, const QString &folder);
+// A folder browser opened at `folder`, captioned `caption` and with `prompt` over its folder
+// list (both optional); the chosen folder, or "" when cancelled. The working folder is set
+// back to the program folder afterwards.
+QString BrowseForFolder(QWidget *parent, const QString &folder, const QString &caption = {},
+                        const QString &prompt = {});
 
 } // namespace tessarin

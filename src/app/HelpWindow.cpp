@@ -192,7 +192,7 @@ QString HelpFolder()
 {
     QString folder = GetLangStr(QStringLiteral("CompiledHelpFile"));
     if (folder.isEmpty()) folder = QStringLiteral("help/English");
-    return appPath() + folder + u'/';
+    return shippedPath() + folder + u'/';
 }
 
 THelpWindow *HelpWindow()

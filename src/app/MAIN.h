@@ -133,6 +133,7 @@ public Q_SLOTS:
     void mnSwapUserClick();
     void mnNewUserClick();
     void mnOptionClick();
+    void mnAutoStartClick();
     void pmAddCalcClick();
 
 protected:

@@ -6,6 +6,7 @@
 #include "app/HelpWindow.h"
 #include "app/MainTables.h"
 #include "app/UserCommands.h"
+#include "platform/Autostart.h"
 #include "platform/LangFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Session.h"
@@ -146,6 +147,9 @@ void TMainForm::createActions()
     newAction("btnZipcode", {}, tool(kZipCodeFrm));
     newAction("mnUpdateOut", {}, command("mnUpdateOut"));
     newAction("mnUpdateIn", {}, command("mnUpdateIn"));
+    QAction *autostart = newAction("mnAutoStart", {}, [this] { mnAutoStartClick(); });
+    autostart->setCheckable(true);
+    autostart->setChecked(Autostart::enabled());
 
     for (const Option &option : kOptions)
         newOption(option.name, option.checkedAtFirst);
@@ -228,8 +232,8 @@ void TMainForm::createMenus()
     QMenu *other = menu("mnOther", MainBar);
     fill(other, {"Action1", "Action2", "-", "btnComtel", "btnZipcode", "-", "mnUpdateOut", "mnUpdateIn"});
     QMenu *settings = menu("mnSetting", MainBar);
-    fill(settings, {"mnRestoreLogin", "mnBootLogin", "mnUseInnerMail", "mnTaskSound", "mnMailSound",
-                    "mnHourSound", "-"});
+    fill(settings, {"mnRestoreLogin", "mnBootLogin", "mnAutoStart", "mnUseInnerMail", "mnTaskSound",
+                    "mnMailSound", "mnHourSound", "-"});
     QMenu *language = menu("mnLanguage", settings);
     fill(language, {"outEnglish", "outSimplified", "outTraditional"});
     settings->addMenu(language);

@@ -4,7 +4,9 @@
 #include "addressbook/AddrBookEvents.h"
 #include "addressbook/AddrFieldDefs.h"
 #include "addressbook/windows/AddressBookWindows.h"
+#include "app/BackData.h"
 #include "app/MAIN.h"
+#include "app/RestoreData.h"
 #include "app/StartUp.h"
 #include "app/UserCommands.h"
 #include "mail/MailEvents.h"
@@ -42,6 +44,8 @@ void wireStartUpWindows(StartUpHooks &hooks)
     RegisterNotebookWindows();
     installSignInHooks(hooks);
     installMainWindowHooks(hooks);
+    RegisterCommand(QStringLiteral("mnBackDB"), RunBackDataForm);
+    RegisterCommand(QStringLiteral("mnRestoreDB"), RestoreData);
     hooks.showTipOfDay = [] { ShowTipOfDay(); };
 }
 

@@ -30,7 +30,7 @@ ActiveFile &active()
 
 QString languageFolder()
 {
-    return appPath() + QStringLiteral("language/");
+    return shippedPath() + QStringLiteral("language/");
 }
 
 } // namespace

@@ -8,5 +8,7 @@ namespace tessarin
 {
 
 Q_DECLARE_LOGGING_CATEGORY(logUi)
+// The dialogs shown, at info level; off unless QT_LOGGING_RULES="tessarin.ui.windows.info=true".
+Q_DECLARE_LOGGING_CATEGORY(logWindows)
 
 } // namespace tessarin

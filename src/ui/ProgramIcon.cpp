@@ -9,7 +9,7 @@ namespace tessarin
 
 QString BundledIconFile(const QString &bundledName)
 {
-    const QString file = appPath() + QStringLiteral("res/") + bundledName + QStringLiteral(".svg");
+    const QString file = shippedPath() + QStringLiteral("res/") + bundledName + QStringLiteral(".svg");
     return QFileInfo::exists(file) ? file : QString();
 }
 

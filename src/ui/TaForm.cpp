@@ -1,5 +1,6 @@
 #include "ui/TaForm.h"
 
+#include "ui/Log.h"
 #include "ui/MainServices.h"
 #include "ui/Translate.h"
 
@@ -21,6 +22,8 @@ TaForm::TaForm(QWidget *parent) : QDialog(parent ? parent : MainWindow()) {}
 void TaForm::showEvent(QShowEvent *event)
 {
     if (!isLanguageApplied(this)) ApplyLanguage(this);
+    // Which window a program without a screen (a test, a session's journal) has shown.
+    qCInfo(logWindows) << "shown" << objectName() << windowTitle();
     // A small dialog is at least as wide as its title, which the frame would cut otherwise:
     // room for the title in a bold face, the window icon and the frame's buttons.
     QFont titleFont = font();

@@ -144,7 +144,7 @@ QString TipFilePath()
     const QString languageFile = ActiveLangFile().fileName();
     const QString base =
         languageFile.isEmpty() ? session().LangName : QFileInfo(languageFile).completeBaseName();
-    return appPath() + QStringLiteral("language/") + base + QStringLiteral(".tip");
+    return shippedPath() + QStringLiteral("language/") + base + QStringLiteral(".tip");
 }
 
 QStringList LoadTips(const QString &path)
