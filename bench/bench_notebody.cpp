@@ -1,6 +1,7 @@
 // Saving and loading a note body of 200 KB of RTF: the document written as RTF and stored
 // as a member of a note archive (SaveToZip), and the member read back (LoadFromZip) and
 // parsed into a document. Each is printed in milliseconds beside the target of 16 ms.
+#include "BenchSupport.h"
 #include "notebook/MemberStore.h"
 #include "notebook/RichText.h"
 #include "platform/ProgramFolder.h"
@@ -63,8 +64,6 @@ struct Store {
     QTemporaryDir dir;
 };
 
-std::map<std::string, std::pair<double, double>> g_ms; // real and CPU milliseconds
-
 void BM_SaveNoteBody(benchmark::State &state)
 {
     Store store;
@@ -104,18 +103,6 @@ void BM_LoadNoteBody(benchmark::State &state)
     state.counters["target_ms"] = kTargetMs;
 }
 
-// Prints each measured time beside the target once the runs are done.
-class TargetReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            g_ms[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_SaveNoteBody)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -127,10 +114,10 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TargetReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nNote body of 200 KB (target: at or below %.0f ms)\n", kTargetMs);
-    for (const auto &[name, ms] : g_ms)
+    for (const auto &[name, ms] : reporter.ms)
         std::printf("  %-26s %7.2f ms (CPU %.2f ms)\n", name.c_str(), ms.first, ms.second);
     benchmark::Shutdown();
     return 0;

@@ -10,6 +10,7 @@
 #include "app/StartUp.h"
 #include "app/UserCommands.h"
 #include "mail/MailEvents.h"
+#include "notebook/windows/NotebookWindows.h"
 #include "scheduler/windows/ReminderTick.h"
 #include "scheduler/windows/SchedulerWindows.h"
 #include "storage/Settings.h"
@@ -42,6 +43,7 @@ void wireStartUpWindows(StartUpHooks &hooks)
 {
     RegisterAddressBookWindows();
     RegisterSchedulerWindows();
+    RegisterNotebookWindows();
     installSignInHooks(hooks);
     installMainWindowHooks(hooks);
     RegisterCommand(QStringLiteral("mnBackDB"), RunBackDataForm);

@@ -1,0 +1,50 @@
+#include "notebook/NoteSearch.h"
+
+#include "platform/DateValue.h"
+#include "storage/GreenTbl.h"
+#include "storage/MemoryDatabase.h"
+#include "storage/Query.h"
+
+namespace tessarin
+{
+
+QString noteSearchCondition(const NoteSearchTerms &terms)
+{
+    QStringList parts;
+    if (!terms.title.isEmpty())
+        parts << QStringLiteral("(lower(title) like %1)")
+                     .arg(MemoryDatabase::quote(QLatin1Char('%') + terms.title.toLower() + QLatin1Char('%')));
+    if (terms.group >= 0) parts << QStringLiteral("(group = %1)").arg(terms.group);
+    if (terms.begin)
+        parts << QStringLiteral("(workdate >= %1)").arg(dayNumberText(toDateValue(*terms.begin)));
+    if (terms.end) parts << QStringLiteral("(workdate <= %1)").arg(dayNumberText(toDateValue(*terms.end)));
+    return parts.join(QStringLiteral(" and "));
+}
+
+Status runNoteSearch(TQuery &query, TGnTbl &noteBook, const NoteSearchTerms &terms, int *found)
+{
+    *found = 0;
+    const QString condition = noteSearchCondition(terms);
+    QString statement = QStringLiteral("select id from NoteBook");
+    if (!condition.isEmpty()) statement += QStringLiteral(" where ") + condition;
+    noteBook.setFiltered(false);
+    Status s = query.OpenSql(statement);
+    if (s) {
+        QStringList ids;
+        const TField id = query.FieldByName(QStringLiteral("id"));
+        for (query.First(); !query.Eof(); query.Next())
+            ids << QString::number(id.AsLargeInt());
+        query.Close();
+        *found = int(ids.size());
+        if (!ids.isEmpty()) noteBook.setFilter(QStringLiteral("id in (%1)").arg(ids.join(QLatin1Char(','))));
+    }
+    noteBook.setFiltered(true);
+    return s;
+}
+
+void addToNoteSearchHistory(QStringList *history, const QString &text)
+{
+    if (!history->contains(text)) history->prepend(text);
+}
+
+} // namespace tessarin
