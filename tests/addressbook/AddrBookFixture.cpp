@@ -33,7 +33,7 @@ AddrColumns shippedColumns(Tdm &d)
     return ReadAddrColumns(d.UAddrFld);
 }
 
-bool addCard(TDataSet &book, std::initializer_list<std::pair<const char *, QString>> values)
+bool addCard(TDataSet &book, const QList<std::pair<const char *, QString>> &values)
 {
     if (!book.Append()) return false;
     for (const auto &[field, value] : values)

@@ -5,8 +5,8 @@
 #include "addressbook/AddrColumns.h"
 #include "storage/datamod.h"
 
+#include <QList>
 #include <QString>
-#include <initializer_list>
 #include <utility>
 
 namespace tessarin::test
@@ -21,7 +21,7 @@ bool setUpAddrBook(Tdm &d, const QString &folder);
 AddrColumns shippedColumns(Tdm &d);
 
 // Appends and posts a card with these values (field name, text).
-bool addCard(TDataSet &book, std::initializer_list<std::pair<const char *, QString>> values);
+bool addCard(TDataSet &book, const QList<std::pair<const char *, QString>> &values);
 
 // The names of the visible cards, in order.
 QStringList visibleNames(TDataSet &book);

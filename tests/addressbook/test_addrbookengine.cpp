@@ -28,7 +28,7 @@ private:
     void addCards()
     {
         using P = std::pair<const char *, QString>;
-        const QList<std::initializer_list<P>> cards = {
+        const QList<QList<P>> cards = {
             {{"name", QStringLiteral("张三")},
              {"relate", QStringLiteral("同事")},
              {"grpname", QStringLiteral("A")},
