@@ -60,9 +60,9 @@ void WriteAddrMap(TDataSet &addrMap, const AddrMapRows &rows)
         }
         for (const AddrMapRow &row : rows) {
             if (!addrMap.Append()) continue;
-            (void)addrMap.FieldByName(QStringLiteral("No")).Assign(row.no);
-            (void)addrMap.FieldByName(QStringLiteral("SrcName")).Assign(row.srcName);
-            (void)addrMap.FieldByName(QStringLiteral("TagName")).Assign(row.tagName);
+            (void)addrMap.FieldByName(QStringLiteral("No")).Assign(row.no);           // declared number field
+            (void)addrMap.FieldByName(QStringLiteral("SrcName")).Assign(row.srcName); // text, cut to size
+            (void)addrMap.FieldByName(QStringLiteral("TagName")).Assign(row.tagName); // text, cut to size
             (void)addrMap.Post(); // the table takes any text, cut to its size
         }
     }

@@ -128,7 +128,7 @@ void TAddrBatModFrm::FormCreate()
 
     if (Status s = CreateConditionTable(*m_conditions, dm().AddrBook); !s) ShowMsg(s.message());
     (void)m_conditions->Append(); // one empty condition line to type into
-    (void)m_conditions->Post();
+    (void)m_conditions->Post();   // an empty row of an in-memory table cannot be refused
     bindConditionGrid();
 
     auto *selected = new TableModel(m_selected.get(), TagGrid);

@@ -588,18 +588,19 @@ void TAddrBookFrm::btnExpClick()
 
 void TAddrBookFrm::mnPreviewClick()
 {
-    if (!CardPage->post()) return;
-    (void)report::RunReport({report::addrBookReportName(), {}, &m_book, {}, {}, {}},
-                            report::ReportMode::Preview,
-                            this); // failures are shown by the report window
+    runReport(report::ReportMode::Preview);
 }
 
 void TAddrBookFrm::mnPrintClick()
 {
+    runReport(report::ReportMode::Print);
+}
+
+void TAddrBookFrm::runReport(report::ReportMode mode)
+{
     if (!CardPage->post()) return;
-    (void)report::RunReport({report::addrBookReportName(), {}, &m_book, {}, {}, {}},
-                            report::ReportMode::Print,
-                            this); // failures are shown by the report window
+    const report::ReportRequest request{report::addrBookReportName(), {}, &m_book, {}, {}, {}};
+    (void)report::RunReport(request, mode, this); // failures are shown by the report window
 }
 
 void TAddrBookFrm::btnDesignClick()

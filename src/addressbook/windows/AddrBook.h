@@ -7,6 +7,7 @@
 
 #include "addressbook/AddrColumns.h"
 #include "addressbook/AddrGroupTree.h"
+#include "report/windows/RunReport.h"
 #include "ui/CardViewForm.h"
 
 #include <QWidget>
@@ -61,6 +62,7 @@ public Q_SLOTS:
     void btnExpClick();
     void mnPreviewClick();
     void mnPrintClick();
+    void runReport(report::ReportMode mode);
     void btnDesignClick();
     void TBItem1Click();
     void btnAddCardClick();
