@@ -606,7 +606,8 @@ void TAddrBookFrm::runReport(report::ReportMode mode)
 void TAddrBookFrm::btnDesignClick()
 {
     if (!CardPage->post()) return;
-    (void)report::DesignReport({report::addrBookReportName(), {}, &m_book, {}, {}, {}}, this);
+    const report::ReportRequest request{report::addrBookReportName(), {}, &m_book, {}, {}, {}};
+    (void)report::DesignReport(request, this); // the saved layout is listed from its folder
 }
 
 void TAddrBookFrm::N1Click()
@@ -678,10 +679,14 @@ void TAddrBookFrm::photoDblClick()
         ShowFailure(QStringLiteral("SaveFailed"), s);
         return;
     }
-    if (m_book.State() == DataSetState::Browse)
-        if (Status s = m_book.Edit(); !s) return;
+    if (m_book.State() == DataSetState::Browse) {
+        if (Status s = m_book.Edit(); !s) {
+            ShowFailure(QStringLiteral("SaveFailed"), s);
+            return;
+        }
+    }
     (void)m_book.FieldByName(QStringLiteral("photo")).Assign(member); // cut to the column as any text
-    (void)CardPage->post();
+    (void)CardPage->post();                                           // shows its own failure
     showPhoto();
 }
 
@@ -706,9 +711,12 @@ void TAddrBookFrm::dropCardOn(QTreeWidgetItem *node)
         relate = nodeName(node->parent());
         if (nodeName(node) != ungroupedNodeName()) groups = nodeName(node);
     }
-    if (Status s = m_book.Edit(); !s) return;
-    (void)m_book.FieldByName(QStringLiteral("relate")).Assign(relate);
-    (void)m_book.FieldByName(QStringLiteral("grpname")).Assign(groups);
+    if (Status s = m_book.Edit(); !s) {
+        ShowFailure(QStringLiteral("SaveFailed"), s);
+        return;
+    }
+    (void)m_book.FieldByName(QStringLiteral("relate")).Assign(relate);  // text, cut to the column
+    (void)m_book.FieldByName(QStringLiteral("grpname")).Assign(groups); // text, cut to the column
     if (Status s = m_book.Post(); !s) {
         m_book.Cancel();
         ShowFailure(QStringLiteral("SaveFailed"), s);

@@ -315,11 +315,13 @@ void AddrCardEditor::write(const QString &field, const QString &text)
 {
     if (m_loading || !m_book->Active()) return;
     if (m_book->State() == DataSetState::Browse) {
-        if (Status s = m_book->IsEmpty() ? m_book->Append() : m_book->Edit(); !s) return;
+        if (Status s = m_book->IsEmpty() ? m_book->Append() : m_book->Edit(); !s) {
+            ShowFailure(QStringLiteral("SaveFailed"), s);
+            return;
+        }
         rememberFiling();
     }
-    // A value the column cannot take yet (a date being typed) waits for the rest.
-    (void)m_book->FieldByName(field).Assign(text);
+    (void)m_book->FieldByName(field).Assign(text); // a date still being typed waits for the rest
 }
 
 bool AddrCardEditor::post()

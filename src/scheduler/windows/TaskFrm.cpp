@@ -874,8 +874,8 @@ void TTaskFrm::runListReport(bool print)
     report::ReportRequest request;
     request.name = report::taskListReportName();
     request.data = &dm().TaskQry;
-    (void)report::RunReport(request, print ? report::ReportMode::Print : report::ReportMode::Preview,
-                            this); // shown to the user there
+    const report::ReportMode mode = print ? report::ReportMode::Print : report::ReportMode::Preview;
+    (void)report::RunReport(request, mode, this); // failures are shown by the report window
 }
 
 void TTaskFrm::btnPreviewClick()
