@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QLocale>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -55,6 +56,9 @@ constexpr int smallestLunarPointSize = 7;
 
 TCnCalendar::TCnCalendar(QWidget *parent) : QCalendarWidget(parent)
 {
+    // Month and weekday names in the interface's language (the default locale), even where
+    // the parent window was made before the language was chosen.
+    setLocale(QLocale());
     setHorizontalHeaderFormat(LongDayNames);
     setVerticalHeaderFormat(NoVerticalHeader);
     m_view = findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));

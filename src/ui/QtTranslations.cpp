@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace tessarin
@@ -25,6 +26,10 @@ bool UseQtTranslations(const QString &langName)
         installed = nullptr;
     }
     const QString locale = QtTranslationLocale(langName);
+    // Month and weekday names of calendars and date boxes come from the default locale,
+    // not from the catalogue: windows made from now on take the interface's.
+    QLocale::setDefault(locale.isEmpty() ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                         : QLocale(locale));
     if (locale.isEmpty()) return true;
     auto *translator = new QTranslator;
     if (!translator->load(QStringLiteral("qt_") + locale,

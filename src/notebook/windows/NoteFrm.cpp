@@ -449,13 +449,6 @@ void TNoteFrm::FormCreate()
 {
     enableNoteControls(false);
     CnCalendar1->setShowCnDate(session().isChinese());
-    // The weekday names of the header come from the calendar's locale: the interface's.
-    if (session().isTraditional())
-        CnCalendar1->setLocale(QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan));
-    else if (session().isChinese())
-        CnCalendar1->setLocale(QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China));
-    else
-        CnCalendar1->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     CnCalendar1->setFirstDayOfWeek(Qt::Monday);
     CnCalendar1->setSelectedDate(Clock::today());
     showYearMonth();
