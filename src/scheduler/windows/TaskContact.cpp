@@ -1,4 +1,5 @@
 #include "scheduler/windows/TaskContact.h"
+#include "scheduler/windows/FormButton.h"
 
 #include "platform/LangFile.h"
 #include "scheduler/Log.h"
@@ -17,19 +18,6 @@
 
 namespace tessarin
 {
-
-namespace
-{
-
-QPushButton *newButton(const char *name, const char16_t *text, QWidget *parent)
-{
-    auto *button = new QPushButton(QString::fromUtf16(text), parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-} // namespace
 
 QString &TTaskContactFrm::workingText()
 {

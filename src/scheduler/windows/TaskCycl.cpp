@@ -1,4 +1,5 @@
 #include "scheduler/windows/TaskCycl.h"
+#include "scheduler/windows/FormButton.h"
 
 #include "platform/LangFile.h"
 #include "platform/Session.h"
@@ -59,14 +60,6 @@ QButtonGroup *newGroup(const QString &name, QObject *parent)
     auto *group = new QButtonGroup(parent);
     group->setObjectName(name);
     return group;
-}
-
-QPushButton *newButton(const char *name, const char16_t *text, QWidget *parent)
-{
-    auto *button = new QPushButton(QString::fromUtf16(text), parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "scheduler/windows/TaskFrm.h"
+#include "scheduler/windows/FormButton.h"
 
 #include "calendar/CNYear.h"
 #include "platform/Clock.h"
@@ -111,13 +112,6 @@ QAction *newAction(const char *name, const char16_t *text, QObject *parent)
     auto *action = new QAction(QString::fromUtf16(text), parent);
     action->setObjectName(QLatin1String(name));
     return action;
-}
-
-QPushButton *newButton(const char *name, const char16_t *text, QWidget *parent)
-{
-    auto *button = new QPushButton(QString::fromUtf16(text), parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
 }
 
 // The address book's birthdays and memorial days as rows of Task for one computation;

@@ -1,4 +1,5 @@
 #include "scheduler/windows/TaskItem.h"
+#include "scheduler/windows/FormButton.h"
 
 #include "platform/Clock.h"
 #include "platform/LangFile.h"
@@ -58,14 +59,6 @@ QLabel *captionFor(QWidget *buddy, const char16_t *text)
     auto *label = new QLabel(QString::fromUtf16(text), buddy->parentWidget());
     label->setBuddy(buddy);
     return label;
-}
-
-QPushButton *newButton(const char *name, const char16_t *text, QWidget *parent)
-{
-    auto *button = new QPushButton(QString::fromUtf16(text), parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
 }
 
 QLineEdit *newEdit(const char *name, QWidget *parent)

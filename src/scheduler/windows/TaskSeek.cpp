@@ -1,4 +1,5 @@
 #include "scheduler/windows/TaskSeek.h"
+#include "scheduler/windows/FormButton.h"
 
 #include "platform/Clock.h"
 #include "platform/LangFile.h"
@@ -32,14 +33,6 @@ QComboBox *newCombo(const char *name, std::initializer_list<const char16_t *> it
     for (const char16_t *item : items)
         combo->addItem(QString::fromUtf16(item));
     return combo;
-}
-
-QPushButton *newButton(const char *name, const char16_t *text, QWidget *parent)
-{
-    auto *button = new QPushButton(QString::fromUtf16(text), parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
