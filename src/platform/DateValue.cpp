@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace tessarin
 {
@@ -46,7 +47,26 @@ QDateTime dateTimeFromValue(double value)
 
 QString shortDateText(const QDate &date)
 {
-    return date.toString(QStringLiteral("yyyy-M-d"));
+    // Written out as QDate::toString("yyyy-M-d") would (the year of four digits at least, a
+    // minus before a year before Christ), into one buffer without parsing the format on every
+    // call: dumps and grids write a date per row.
+    if (!date.isValid()) return {};
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    char16_t text[24];
+    char16_t *end = text + std::size(text);
+    char16_t *at = end;
+    const auto put = [&at](int n, int width) {
+        for (int digits = 0; n > 0 || digits < width; ++digits, n /= 10)
+            *--at = char16_t(u'0' + n % 10);
+    };
+    put(d, 1);
+    *--at = u'-';
+    put(m, 1);
+    *--at = u'-';
+    put(std::abs(y), 4);
+    if (y < 0) *--at = u'-';
+    return QString(reinterpret_cast<const QChar *>(at), qsizetype(end - at));
 }
 
 std::optional<QDateTime> parseDateText(const QString &text)

@@ -135,17 +135,18 @@ Status readEntry(const Archive &archive, zip_int64_t index, const QString &name,
     // more than the directory entry names.
     QString why;
     try {
-        QByteArray bytes;
-        bytes.reserve(qsizetype(st.size));
-        char chunk[64 * 1024];
+        // Unpacked straight into the member's bytes, then one more read must find the end.
+        QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+        qsizetype got = 0;
         zip_int64_t n = 0;
-        while ((n = zip_fread(file, chunk, sizeof chunk)) > 0) {
-            if (zip_uint64_t(bytes.size()) + zip_uint64_t(n) > st.size) break;
-            bytes.append(chunk, qsizetype(n));
-        }
+        while (got < bytes.size() &&
+               (n = zip_fread(file, bytes.data() + got, zip_uint64_t(bytes.size() - got))) > 0)
+            got += qsizetype(n);
+        char beyond = 0;
+        if (n >= 0 && got == bytes.size()) n = zip_fread(file, &beyond, 1);
         if (n < 0)
             why = QString::fromLocal8Bit(zip_file_strerror(file));
-        else if (n > 0 || zip_uint64_t(bytes.size()) != st.size)
+        else if (n > 0 || got != bytes.size())
             why = QStringLiteral("the member's size does not match its directory entry");
         else
             *out = std::move(bytes);
