@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
-#include <iterator>
 
 namespace tessarin
 {
@@ -45,28 +44,32 @@ QDateTime dateTimeFromValue(double value)
     return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
-QString shortDateText(const QDate &date)
+int shortDateChars(const QDate &date, char *text)
 {
-    // Written out as QDate::toString("yyyy-M-d") would (the year of four digits at least, a
-    // minus before a year before Christ), into one buffer without parsing the format on every
-    // call: dumps and grids write a date per row.
-    if (!date.isValid()) return {};
+    // As QDate::toString("yyyy-M-d") writes it (the year of four digits at least, a minus
+    // before a year before Christ), without parsing a format on every call: dumps and grids
+    // write a date per row.
+    if (!date.isValid()) return 0;
     int y = 0, m = 0, d = 0;
     date.getDate(&y, &m, &d);
-    char16_t text[24];
-    char16_t *end = text + std::size(text);
-    char16_t *at = end;
-    const auto put = [&at](int n, int width) {
-        for (int digits = 0; n > 0 || digits < width; ++digits, n /= 10)
-            *--at = char16_t(u'0' + n % 10);
-    };
-    put(d, 1);
-    *--at = u'-';
-    put(m, 1);
-    *--at = u'-';
-    put(std::abs(y), 4);
-    if (y < 0) *--at = u'-';
-    return QString(reinterpret_cast<const QChar *>(at), qsizetype(end - at));
+    char *const end = text + kShortDateChars;
+    char *at = text;
+    if (y < 0) *at++ = '-';
+    const unsigned year = y < 0 ? 0u - unsigned(y) : unsigned(y);
+    for (unsigned below = 1000; below > 1 && year < below; below /= 10)
+        *at++ = '0';
+    at = std::to_chars(at, end, year).ptr;
+    *at++ = '-';
+    at = std::to_chars(at, end, m).ptr;
+    *at++ = '-';
+    at = std::to_chars(at, end, d).ptr;
+    return int(at - text);
+}
+
+QString shortDateText(const QDate &date)
+{
+    char text[kShortDateChars];
+    return QString::fromLatin1(text, shortDateChars(date, text));
 }
 
 std::optional<QDateTime> parseDateText(const QString &text)

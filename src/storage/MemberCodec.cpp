@@ -299,6 +299,10 @@ Status attachChecked(sqlite3 *db, const QByteArray &bytes, Image *image)
     if (sqlite3_deserialize(db, kSchema, data, bytes.size(), bytes.size(), SQLITE_DESERIALIZE_READONLY) !=
         SQLITE_OK)
         return Status::error(QString::fromUtf8(sqlite3_errmsg(db)));
+    // Pages are read where they lie in the bytes rather than copied into SQLite's page cache
+    // on each of the passes below.
+    sqlite3_int64 whole = bytes.size();
+    (void)sqlite3_file_control(db, kSchema, SQLITE_FCNTL_MMAP_SIZE, &whole); // only a speed-up
     Status s = readSchema(db, &image->table, &image->defs);
     if (s) s = checkImage(db);
     if (s) s = checkIntegers(db, image->table, image->defs);

@@ -108,77 +108,99 @@ QString csvValue(const FieldDef &def, const QVariant &value)
     return value.toString();
 }
 
-// One stored value that is not null as CSV text. Numbers, dates and date-times are written
-// straight from the stored value, without building field values: a dump of a large table
-// stays close to unzipping it.
-QString csvColumn(const FieldDef &def, sqlite3_stmt *stmt, int column)
+// Appends a stored date-time: the stored day and time of day, rounded to the millisecond as
+// read, written to the second ("yyyy-M-d h:mm:ss").
+void appendDateTime(QByteArray &out, double value)
 {
-    const int type = sqlite3_column_type(stmt, column);
-    const bool number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
-    switch (def.kind) {
-    case FieldKind::Float:
-    case FieldKind::Money:
-        if (number)
-            return QString::number(sqlite3_column_double(stmt, column), 'g', QLocale::FloatingPointShortest);
-        break;
-    case FieldKind::Date:
-        if (number) return shortDateText(dateFromValue(sqlite3_column_double(stmt, column)));
-        break;
-    case FieldKind::DateTime:
-        if (number) {
-            // The stored day and time of day, rounded to the second's millisecond as read.
-            const double value = sqlite3_column_double(stmt, column);
-            const double day = std::floor(value);
-            qint64 ms = std::llround((value - day) * 86400000.0);
-            QDate date = dateFromValue(day);
-            if (ms >= 86400000) {
-                date = date.addDays(1);
-                ms -= 86400000;
-            }
-            if (!date.isValid()) return QString();
-            const int seconds = int(ms / 1000);
-            const auto twoDigits = [](int n) { return QString(QChar(u'0' + n / 10)) + QChar(u'0' + n % 10); };
-            return shortDateText(date) + u' ' + QString::number(seconds / 3600) + u':' +
-                   twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
-        }
-        break;
-    default:
-        break;
+    const double day = std::floor(value);
+    qint64 ms = std::llround((value - day) * 86400000.0);
+    QDate date = dateFromValue(day);
+    if (ms >= 86400000) {
+        date = date.addDays(1);
+        ms -= 86400000;
     }
-    return csvValue(def, fieldValueFromStored(def, columnValue(stmt, column)));
+    if (!date.isValid()) return;
+    const int seconds = int(ms / 1000);
+    char text[48];
+    char *at = text + shortDateChars(date, text);
+    *at++ = ' ';
+    at = std::to_chars(at, text + sizeof text, seconds / 3600).ptr;
+    for (const int part : {seconds / 60 % 60, seconds % 60}) {
+        *at++ = ':';
+        *at++ = char('0' + part / 10);
+        *at++ = char('0' + part % 10);
+    }
+    out.append(text, at - text);
 }
 
-// Appends one stored value as a CSV field. Texts, integers and booleans, most of a table, go
-// from the member's bytes to the output without a QString in between.
+// Appends one stored value as a CSV field. The common forms go from the member's bytes to the
+// output without building field values or a QString: a dump of a large table stays close to
+// unzipping it.
 void appendColumn(QByteArray &out, const FieldDef &def, sqlite3_stmt *stmt, int column)
 {
     const int type = sqlite3_column_type(stmt, column);
     if (type == SQLITE_NULL) return;
-    if (def.isText() && type == SQLITE_TEXT) {
-        const QByteArrayView utf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
-                                  sqlite3_column_bytes(stmt, column));
-        // Bytes that are no UTF-8, or begin with a byte order mark, are written as the field
-        // reads them.
-        if (utf8.isValidUtf8() && !utf8.startsWith("\xEF\xBB\xBF"))
-            appendField(out, utf8);
-        else
-            appendField(out, QString::fromUtf8(utf8));
-        return;
+    const bool number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    switch (def.kind) {
+    case FieldKind::String:
+    case FieldKind::Memo:
+        if (type == SQLITE_TEXT) {
+            const QByteArrayView utf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                      sqlite3_column_bytes(stmt, column));
+            // Bytes that are no UTF-8, or begin with a byte order mark, are written as the field
+            // reads them.
+            if (utf8.isValidUtf8() && !utf8.startsWith("\xEF\xBB\xBF"))
+                appendField(out, utf8);
+            else
+                appendField(out, QString::fromUtf8(utf8));
+            return;
+        }
+        break;
+    case FieldKind::Integer:
+    case FieldKind::Word:
+    case FieldKind::Int64:
+    case FieldKind::AutoInc:
+        // The member's integers were checked to be integers of their kind.
+        if (type == SQLITE_INTEGER) {
+            char digits[24];
+            const auto end =
+                std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(stmt, column)).ptr;
+            out.append(digits, end - digits);
+            return;
+        }
+        break;
+    case FieldKind::Boolean:
+        if (type == SQLITE_INTEGER) {
+            out.append(sqlite3_column_int64(stmt, column) != 0 ? "true" : "false");
+            return;
+        }
+        break;
+    case FieldKind::Date:
+        if (number) {
+            char text[24];
+            out.append(text, shortDateChars(dateFromValue(sqlite3_column_double(stmt, column)), text));
+            return;
+        }
+        break;
+    case FieldKind::DateTime:
+        if (number) {
+            appendDateTime(out, sqlite3_column_double(stmt, column));
+            return;
+        }
+        break;
+    case FieldKind::Float:
+    case FieldKind::Money:
+        if (number) {
+            out.append(
+                QString::number(sqlite3_column_double(stmt, column), 'g', QLocale::FloatingPointShortest)
+                    .toLatin1());
+            return;
+        }
+        break;
+    case FieldKind::Picture:
+        break;
     }
-    if (type == SQLITE_INTEGER && def.kind == FieldKind::Boolean) {
-        out.append(sqlite3_column_int64(stmt, column) != 0 ? "true" : "false");
-        return;
-    }
-    // The member's integers were checked to be integers of their kind.
-    if (type == SQLITE_INTEGER && (def.kind == FieldKind::Integer || def.kind == FieldKind::Word ||
-                                   def.kind == FieldKind::Int64 || def.kind == FieldKind::AutoInc)) {
-        char digits[24];
-        const auto end =
-            std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(stmt, column)).ptr;
-        out.append(digits, end - digits);
-        return;
-    }
-    appendField(out, csvColumn(def, stmt, column));
+    appendField(out, csvValue(def, fieldValueFromStored(def, columnValue(stmt, column))));
 }
 
 // Reads and decodes one member into `table` (named after the member). An empty member
