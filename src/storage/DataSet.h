@@ -213,6 +213,7 @@ private:
     QString storedColumns() const;
     void resolveOrder();
     void rebuildRows();
+    bool numberedRows(std::vector<qint64> *rows);
     // After statements changed a few rows: places just those rows again.
     void placeChangedRows();
     // After the visible rows changed: the current row stays where it can, else the row now

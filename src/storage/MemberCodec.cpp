@@ -75,7 +75,10 @@ class Scratch
 public:
     explicit Scratch(MemoryDatabase &mdb) : m_mdb(mdb), m_quiet(mdb)
     {
-        m_status = mdb.exec(QStringLiteral("ATTACH ':memory:' AS %1").arg(QLatin1String(kSchema)));
+        // Freed space in an image is zeroed, as the connection's own tables need not be: an
+        // image leaves the process, and zeros compress.
+        m_status = mdb.exec(QStringLiteral("ATTACH ':memory:' AS %1; PRAGMA %1.secure_delete = ON")
+                                .arg(QLatin1String(kSchema)));
     }
     ~Scratch()
     {
