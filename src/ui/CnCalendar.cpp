@@ -1,6 +1,7 @@
 #include "ui/CnCalendar.h"
 
 #include "calendar/CNYear.h"
+#include "platform/Session.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -209,6 +210,7 @@ void TCnCalendar::paintDay(QPainter *painter, const QRect &rect, QDate date) con
 
     QString lunar = LunarDayText(date);
     if (lunar == QStringLiteral("初一")) lunar = LunarMonthText(date);
+    if (session().isTraditional()) lunar = LunarTraditional(lunar);
     const bool festival = lunar.startsWith(u'*');
     if (festival) {
         lunar.remove(0, 1);

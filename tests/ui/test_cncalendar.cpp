@@ -1,5 +1,6 @@
 // The month grid drawn into an image at wide and narrow sizes; every text it draws is
 // recorded with its day, colour and weight.
+#include "platform/Session.h"
 #include "ui/CnCalendar.h"
 
 #include <QHeaderView>
@@ -163,6 +164,17 @@ private Q_SLOTS:
         QVERIFY(english.headerTexts().contains(QStringLiteral("Wed")));
         QVERIFY(english.headerTexts().contains(QStringLiteral("Mon")));
         QVERIFY(!english.headerTexts().contains(QStringLiteral("Wednesday")));
+    }
+
+    void traditionalInterfaceShowsTraditionalTexts()
+    {
+        session().LangName = QStringLiteral("中文(繁體)");
+        RecordingCalendar calendar;
+        calendar.setCurrentPage(2026, 12);
+        calendar.paintWithCells(60, 40);
+        session().LangName.clear();
+        QCOMPARE(calendar.textsOf(QDate(2026, 12, 20)).value(0).text, QStringLiteral("澳門"));
+        QCOMPARE(calendar.textsOf(QDate(2026, 12, 25)).value(0).text, QStringLiteral("聖誕"));
     }
 
     void firstDayOfALunarMonthShowsTheMonth()
