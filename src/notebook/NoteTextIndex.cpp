@@ -194,7 +194,7 @@ Status NoteTextIndex::openFile(const QString &path)
     if (!version.next()) return failure(QStringLiteral("read its version"));
     if (version.integer(0) == kLayoutVersion) {
         // A damaged file fails here rather than in the middle of a search.
-        Statement check(m_db, "SELECT count(*) FROM notes, archives, body WHERE 0");
+        Statement check(m_db, "SELECT 1 FROM notes, archives, body LIMIT 0");
         return check.run() ? Status() : failure(QStringLiteral("be read"));
     }
     return exec("BEGIN;"

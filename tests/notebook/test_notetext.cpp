@@ -143,7 +143,8 @@ private Q_SLOTS:
 
     void invalidUtf8SeparatesTerms()
     {
-        const char bytes[] = "ab\xff\xc0\x80cd\xe4\xb8";
+        const char bytes[] = "ab\xff\xc0\x80"
+                             "cd\xe4\xb8";
         QStringList list;
         tokenizeNoteText(std::string_view(bytes, sizeof bytes - 1), NoteTokenMode::Document,
                          [&](std::string_view term, int, int, bool) {

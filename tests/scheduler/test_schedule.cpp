@@ -358,7 +358,8 @@ private Q_SLOTS:
         TGnTbl &book = s.m.AddrBook;
         book.FieldDefinitions = {strField(QStringLiteral("name"), 16),
                                  field(QStringLiteral("Birthday"), FieldKind::Date),
-                                 strField(QStringLiteral("daytype"), 8)};
+                                 strField(QStringLiteral("daytype"), 8),
+                                 field(QStringLiteral("MemoDay"), FieldKind::Date)};
         QVERIFY(book.OpenTable());
         QVERIFY(book.Append());
         book.FieldByName(QStringLiteral("name")).setValue(QStringLiteral("王五"));
