@@ -175,10 +175,17 @@ void TNoteSeekFrm::btnSeekClick()
         ShowMsg(s.message());
         return;
     }
-    m_hits->setHits(hits, [this, title](qint64 id) { return matchingSentence(m_index->text(id), title); });
-    if (body && count > 0 && HitList->isHidden()) {
-        HitList->show();
-        resize(qMax(width(), 600), qMax(height(), 420));
+    // Hits are listed with their sentences after a body search only.
+    if (body) {
+        NoteTextIndex *index = m_index.get();
+        m_hits->setHits(hits, [index, title](qint64 id) { return matchingSentence(index->text(id), title); });
+        if (count > 0 && HitList->isHidden()) {
+            HitList->show();
+            resize(qMax(width(), 600), qMax(height(), 420));
+        }
+    } else {
+        m_hits->setHits({}, {});
+        HitList->hide();
     }
     if (count == 0) {
         ShowMsg(GetLangStr(QStringLiteral("NoNoteFound")));

@@ -5,6 +5,7 @@
 // offers the titles searched before, kept in Tessarin.ini.
 #pragma once
 
+#include "storage/Status.h"
 #include "ui/TaForm.h"
 
 #include <memory>
