@@ -218,19 +218,32 @@ Status writeMembers(const QString &archive, const QList<QPair<QString, QByteArra
     return zip.commit();
 }
 
-Status listMembers(const QString &archive, QStringList *names)
+Status listMembers(const QString &archive, QList<MemberInfo> *members)
 {
-    names->clear();
+    members->clear();
     if (!holdsArchive(archive)) return {};
     Archive zip;
     if (Status s = zip.open(archive, ZIP_RDONLY); !s) return s;
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char *name = zip_get_name(zip.get(), zip_uint64_t(i), 0);
-        if (!name) return zip.failure(QStringLiteral("cannot read the directory"), zip.lastError());
-        names->append(QString::fromUtf8(name));
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(zip.get(), zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+            return zip.failure(QStringLiteral("cannot read the directory"), zip.lastError());
+        members->append({QString::fromUtf8(stat.name), stat.valid & ZIP_STAT_CRC ? quint32(stat.crc) : 0,
+                         stat.valid & ZIP_STAT_SIZE ? qint64(stat.size) : -1});
     }
     return {};
+}
+
+Status listMembers(const QString &archive, QStringList *names)
+{
+    names->clear();
+    QList<MemberInfo> members;
+    const Status status = listMembers(archive, &members);
+    for (const MemberInfo &member : members)
+        names->append(member.name);
+    return status;
 }
 
 Status deleteMember(const QString &archive, const QString &name)

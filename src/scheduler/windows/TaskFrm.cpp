@@ -530,8 +530,8 @@ void TTaskFrm::markMonth()
         QList<AnniversaryContact> contacts;
         if (readAnniversaryContacts(db.TmpQry2, &contacts))
             for (const AnniversaryContact &c : contacts)
-                for (const QDate &a : {c.birthDay, c.memoDay})
-                    if (a.isValid() && a.month() == d.month()) marks[a.day() - 1] = true;
+                for (const Anniversary *a : {&c.birthDay, &c.memoDay})
+                    if (const std::optional<QDate> day = a->within(month)) marks[day->day() - 1] = true;
     }
     TQuery &q = db.TaskDayEvent;
     if (Status s = openMonthCandidates(
