@@ -1,0 +1,73 @@
+// tessarin-tool ical: the schedule of a user's archive as iCalendar.
+#include "ToolCommand.h"
+#include "UserArchive.h"
+
+#include "scheduler/TaskICal.h"
+#include "storage/datamod.h"
+
+using namespace tessarin;
+
+namespace
+{
+
+const char *const kHelp =
+    R"(usage: tessarin-tool ical import|export ARCHIVE FILE [--password P] [--language NAME]
+
+export writes every schedule item in ARCHIVE (a user's archive, USER.gdb) to FILE as
+iCalendar: appointments, plans, holidays and matches as VEVENT, to-dos as VTODO, rules as
+RRULE where one gives exactly the item's days, else as the RDATE list of its days for the
+next 20 years, reminders as VALARM.
+import adds the VEVENT and VTODO items of FILE to the schedule. A rule the program cannot
+express keeps the item on its first day only (counted as simplified); instances that
+override a series are merged into it; an item equal to one already there is skipped. A
+malformed file changes nothing; the error names its line. Prints what was added, merged,
+skipped and simplified.
+
+--password P   the archive's password (default: the one the program gives the user named
+               by the file name)
+--language NAME  the language the stored words (rules, status, reminder units) are written
+               in (default 中文(中国)); the program folder (tessarin-tool --home DIR) holds
+               its file
+)";
+
+int fail(const QString &message)
+{
+    toolErr(QStringLiteral("tessarin-tool ical: ") + message + u'\n');
+    return 1;
+}
+
+} // namespace
+
+static ToolCommand cmd("ical",
+                       "ical import|export ARCHIVE FILE [--password P] [--language NAME]   (the schedule as "
+                       "iCalendar; ical --help)",
+                       [](const QStringList &args) -> int {
+                           if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+                               toolOut(QString::fromUtf8(kHelp));
+                               return 0;
+                           }
+                           UserArchiveOptions options;
+                           if (!parseUserArchiveArgs(args, &options)) {
+                               toolErr(QString::fromUtf8(kHelp));
+                               return 2;
+                           }
+                           Tdm d;
+                           if (Status s = openUserArchive(d, options); !s) return fail(s.message());
+                           if (Status s = d.Task.OpenTable(); !s) return fail(s.message());
+                           const ICalTexts texts = ICalTexts::fromLanguage();
+                           const QString file = options.operands.at(1);
+                           if (options.action == QLatin1String("export")) {
+                               int count = 0;
+                               if (Status s = ExportICalFile(d.Task, texts, file, &count); !s)
+                                   return fail(s.message());
+                               toolOut(QStringLiteral("exported %1 items\n").arg(count));
+                               return 0;
+                           }
+                           ICalImportResult result;
+                           if (Status s = ImportICalFile(d.Task, file, texts, &result); !s)
+                               return fail(s.message());
+                           if (Status s = d.Task.SaveTable(); !s) return fail(s.message());
+                           toolOut(
+                               summaryLine(result.added, result.merged, result.skipped, result.simplified));
+                           return 0;
+                       });
