@@ -27,6 +27,7 @@ const QString Lunar = QStringLiteral("农历");
 const QString ExtensionPrefix = QStringLiteral("X-TESSARIN-");
 const QString LunarBirthday = QStringLiteral("X-TESSARIN-LUNAR-BDAY");
 const QString LunarAnniversary = QStringLiteral("X-TESSARIN-LUNAR-ANNIVERSARY");
+const QString PhotoMemberProperty = QStringLiteral("X-TESSARIN-PHOTO");
 
 // Columns that standard properties carry, and columns worked out anew by every post.
 const QSet<QString> &standardColumns()
@@ -101,11 +102,20 @@ QString mediaType(const QByteArray &data)
     return QStringLiteral("image/") + (ext == u"jpg" ? QStringLiteral("jpeg") : ext);
 }
 
-// A member name for an imported picture: the card's name (cut, separators replaced) and a
-// digest of the picture, within the 30 bytes of the photo column. Equal pictures of equal
-// names get equal names, so that a card imported twice is still the same card.
-QString photoMember(const QString &name, const QByteArray &data)
+// A member name for an imported picture. The name the program exported it under, when that
+// member is free or holds the same picture; else the card's name (cut, separators
+// replaced) and a digest of the picture, within the 30 bytes of the photo column. Equal
+// pictures of equal cards get equal names, so that a card imported twice is still the same
+// card.
+QString photoMember(const QString &name, const QByteArray &data, const QString &exported)
 {
+    const bool usable = !exported.isEmpty() && gbkLength(exported) <= 30 && !exported.contains(u'/') &&
+                        !exported.contains(u'\\') && !exported.contains(QLatin1String(".."));
+    if (usable) {
+        QByteArray stored;
+        const bool found = MemberStore::LoadFromZip(PhotoArchiveName(), exported, &stored);
+        if (!found || stored == data) return exported;
+    }
     const QString tail =
         QStringLiteral("vc") +
         QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex().left(8)) + u'.' +
@@ -214,10 +224,12 @@ QByteArray cardBytes(TDataSet &book, int row)
     if (!categories.isEmpty()) w.add(QStringLiteral("CATEGORIES"), categories.join(u','));
     if (const QString member = w.text(QStringLiteral("photo")); !member.isEmpty()) {
         QByteArray picture;
-        if (MemberStore::LoadFromZip(PhotoArchiveName(), member, &picture))
+        if (MemberStore::LoadFromZip(PhotoArchiveName(), member, &picture)) {
             w.add(QStringLiteral("PHOTO"),
                   QStringLiteral("data:%1;base64,%2")
                       .arg(mediaType(picture), QString::fromLatin1(picture.toBase64())));
+            w.add(PhotoMemberProperty, VCardEscape(member));
+        }
     }
     for (const FieldDef &def : book.Fields()) {
         const QString lower = def.name.toLower();
@@ -238,6 +250,8 @@ public:
     // Fills the card in insert state from a vCard; false with `error` when a value is refused.
     Status fill(const VCard &card);
     bool simplified() const { return !m_extra.isEmpty(); }
+    // Whether the picture must still be written to the photo archive.
+    bool photoToWrite() const { return !m_photo.isEmpty() && !m_photoStored; }
     QString photoMember() const { return m_photoMember; }
     QByteArray photo() const { return m_photo; }
 
@@ -271,6 +285,7 @@ private:
     QStringList m_extra;
     QString m_photoMember;
     QByteArray m_photo;
+    bool m_photoStored = false;
 };
 
 QString lineBreaks(QString text)
@@ -341,6 +356,7 @@ Status CardReader::fill(const VCard &card)
     QDate birthday, memoDay;
     QString lunarBirthday, lunarMemoDay;
     QList<const VCardProperty *> extensions;
+    QString exportedPhoto;
     for (const VCardProperty &p : card.properties) {
         Status s;
         if (p.name == u"FN") {
@@ -387,6 +403,8 @@ Status CardReader::fill(const VCard &card)
             categories << p.items();
         } else if (p.name == u"PHOTO" && !p.data.isEmpty() && m_photo.isEmpty()) {
             m_photo = p.data;
+        } else if (p.name == PhotoMemberProperty) {
+            exportedPhoto = p.text().trimmed();
         } else if (p.name.startsWith(ExtensionPrefix)) {
             extensions << &p;
         }
@@ -416,7 +434,11 @@ Status CardReader::fill(const VCard &card)
         if (!m_set.contains(c))
             if (Status s = set(c, QString()); !s) return s;
     if (!m_photo.isEmpty() && has(u"photo"_s)) {
-        m_photoMember = tessarin::photoMember(m_book.FieldByName(u"name"_s).AsString(), m_photo);
+        m_photoMember =
+            tessarin::photoMember(m_book.FieldByName(u"name"_s).AsString(), m_photo, exportedPhoto);
+        QByteArray stored;
+        m_photoStored =
+            MemberStore::LoadFromZip(PhotoArchiveName(), m_photoMember, &stored) && stored == m_photo;
         if (Status s = set(u"photo"_s, m_photoMember); !s) return s;
     }
     notes << m_extra;
@@ -492,7 +514,7 @@ Status ImportVCardBytes(TDataSet &addrBook, const QByteArray &bytes, VCardImport
         added << addrBook.FieldByName(u"userid"_s).Value();
         ++result->added;
         if (reader.simplified()) ++result->simplified;
-        if (!reader.photo().isEmpty() && !MemberStore::ExistsInZip(PhotoArchiveName(), reader.photoMember()))
+        if (reader.photoToWrite())
             if (Status s = MemberStore::SaveToZip(PhotoArchiveName(), reader.photoMember(), reader.photo());
                 !s)
                 return fail(s);

@@ -184,7 +184,7 @@ QString unescape(QStringView text)
         else if (next == u'\\' || next == u',' || next == u';' || next == u':')
             out += next;
         else
-            out += QChar(u'\\') + next;
+            out += QStringLiteral("\\") + next;
     }
     return out;
 }
@@ -249,9 +249,7 @@ const VCardProperty *VCard::first(const QString &name) const
 Status ReadVCards(const QByteArray &bytes, QList<VCard> *cards)
 {
     cards->clear();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(bytes); // only whether the whole file is UTF-8
-    const bool fileIsUtf8 = !utf8.hasError();
+    const bool fileIsUtf8 = !QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter);
     QList<RawLine> lines;
     if (Status s = logicalLines(bytes, &lines); !s) return s;
     QList<VCard> read;

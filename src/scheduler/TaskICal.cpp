@@ -75,7 +75,7 @@ QDateTime localOf(const icaltimetype &t, const QByteArray &tzid)
 {
     const QDateTime written(dateOf(t), t.is_date ? QTime(0, 0) : QTime(t.hour, t.minute, t.second));
     if (t.is_date) return written;
-    if (icaltime_is_utc(t)) return QDateTime(written.date(), written.time(), QTimeZone::UTC).toLocalTime();
+    if (icaltime_is_utc(t)) return QDateTime(written.date(), written.time(), QTimeZone::utc()).toLocalTime();
     if (!tzid.isEmpty()) {
         const QTimeZone zone(tzid);
         if (zone.isValid()) return QDateTime(written.date(), written.time(), zone).toLocalTime();
@@ -147,6 +147,15 @@ QByteArray weekOfMonthParts(const QDate &day)
     return QByteArray("BYDAY=") + WeekdayCodes[day.dayOfWeek() - 1] + ";BYMONTHDAY=" + monthDays.join(',');
 }
 
+// The divisors of n (1 for n < 1), largest first.
+QList<int> divisors(int n)
+{
+    QList<int> all;
+    for (int d = std::max(1, n); d >= 1; --d)
+        if (std::max(1, n) % d == 0) all << d;
+    return all;
+}
+
 // RRULEs (without UNTIL) that may give the item's days, the likeliest first; the caller
 // keeps the first that gives exactly them.
 QByteArrayList candidateRules(const QString &cycUnit, const QList<QDate> &days)
@@ -168,18 +177,21 @@ QByteArrayList candidateRules(const QString &cycUnit, const QList<QDate> &days)
             if ((gap = weeksBetween(first, d)) > 0) break;
         rules << "FREQ=WEEKLY" + interval(gap) + ";WKST=MO;BYDAY=" + weekdays.join(',');
     }
-    if (cycUnit == u"3") {
-        const QByteArray n = interval(monthsBetween(first, second));
-        rules << "FREQ=MONTHLY" + n + ";BYMONTHDAY=" + QByteArray::number(first.day());
-        rules << "FREQ=MONTHLY" + n + ";" + weekOfMonthParts(first);
-    }
-    if (cycUnit == u"4") {
-        const QByteArray n = interval(yearsBetween(first, second));
-        rules << "FREQ=YEARLY" + n + ";BYMONTH=" + QByteArray::number(first.month()) +
-                     ";BYMONTHDAY=" + QByteArray::number(first.day());
-        rules << "FREQ=YEARLY" + n + ";BYMONTH=" + QByteArray::number(weekThursday(first).month()) + ";" +
-                     weekOfMonthParts(first);
-    }
+    // A day that some months or years lack (the 31st, 29 February) widens the gap between
+    // the first two days: every divisor of it may be the interval.
+    if (cycUnit == u"3")
+        for (int n : divisors(monthsBetween(first, second))) {
+            rules << "FREQ=MONTHLY" + interval(n) + ";BYMONTHDAY=" + QByteArray::number(first.day());
+            rules << "FREQ=MONTHLY" + interval(n) + ";" + weekOfMonthParts(first);
+        }
+    if (cycUnit == u"4")
+        for (int n : divisors(yearsBetween(first, second))) {
+            rules << "FREQ=YEARLY" + interval(n) + ";BYMONTH=" + QByteArray::number(first.month()) +
+                         ";BYMONTHDAY=" + QByteArray::number(first.day());
+            rules << "FREQ=YEARLY" + interval(n) +
+                         ";BYMONTH=" + QByteArray::number(weekThursday(first).month()) + ";" +
+                         weekOfMonthParts(first);
+        }
     return rules;
 }
 
@@ -228,9 +240,10 @@ QString escapeText(const QString &text)
 {
     QString out;
     for (const QChar c : text) {
-        if (c == u'\\' || c == u';' || c == u',')
-            out += QChar(u'\\') + c;
-        else if (c == u'\n')
+        if (c == u'\\' || c == u';' || c == u',') {
+            out += u'\\';
+            out += c;
+        } else if (c == u'\n')
             out += QStringLiteral("\\n");
         else if (c == u'\r')
             out += QStringLiteral("\\r");
@@ -258,6 +271,7 @@ QString unescapeText(const QString &text)
 
 void addX(icalcomponent *c, const QString &field, const QString &value)
 {
+    if (value.isEmpty()) return; // an empty field reads back as empty without it
     icalproperty *p = icalproperty_new_x(utf8(escapeText(value)).constData());
     icalproperty_set_x_name(p, (Prefix + field.toUpper().toLatin1()).constData());
     icalcomponent_add_property(c, p);
@@ -398,10 +412,14 @@ Status scanStructure(const QByteArray &bytes, QList<int> *beginLines, QList<QByt
             open.append({upper.mid(6), number});
             beginLines->append(number);
         } else if (upper.startsWith("END:")) {
-            if (open.isEmpty() || open.last().first != upper.mid(4))
+            if (open.isEmpty())
                 return Status::error(QStringLiteral("line %1: %2 closes no open component")
                                          .arg(number)
                                          .arg(QString::fromUtf8(raw.trimmed())));
+            if (open.last().first != upper.mid(4))
+                return Status::error(QStringLiteral("line %1: BEGIN:%2 does not end")
+                                         .arg(open.last().second)
+                                         .arg(QString::fromUtf8(open.last().first)));
             open.removeLast();
         }
     }
@@ -414,21 +432,36 @@ Status scanStructure(const QByteArray &bytes, QList<int> *beginLines, QList<QByt
     return {};
 }
 
-// The first parse error libical noted inside an item, with the line it came from.
+// The first parse error libical noted that matters: a line that is no property, or a value
+// the import reads (times, rules, reminders) that cannot be read. libical drops such a
+// property and goes on; the import refuses the file instead, naming the line. Faults in
+// properties the import does not read (an empty X- property) are left to libical.
 Status parseErrors(icalcomponent *c, const QList<QByteArray> &lines)
 {
+    static const QRegularExpression valueError(QStringLiteral("in ([A-Z-]+) property.*: (.*)$"));
+    static const QRegularExpression nameError(QStringLiteral(
+        "(?:Parse error in property name|could not find a property name or component begin tag): (.*)$"));
+    static const QStringList read = {u"DTSTART"_s,   u"DTEND"_s,        u"DUE"_s,    u"DURATION"_s,
+                                     u"RRULE"_s,     u"RDATE"_s,        u"EXDATE"_s, u"TRIGGER"_s,
+                                     u"COMPLETED"_s, u"RECURRENCE-ID"_s};
     for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
-        const QString message = QString::fromUtf8(icalproperty_get_xlicerror(p));
-        // libical's messages end with the text at fault; find its line.
-        const QByteArray fragment = message.section(u':', 1).trimmed().toUtf8();
+        const QString message = QString::fromUtf8(icalproperty_get_xlicerror(p)).simplified();
+        QString name, value;
+        if (const QRegularExpressionMatch m = nameError.match(message); m.hasMatch()) {
+            name = m.captured(1);
+        } else if (const QRegularExpressionMatch v = valueError.match(message);
+                   v.hasMatch() && read.contains(v.captured(1))) {
+            name = v.captured(1);
+            value = v.captured(2);
+        } else {
+            continue;
+        }
         int line = 0;
-        for (qsizetype i = 0; i < lines.size() && !fragment.isEmpty(); ++i)
-            if (lines[i].contains(fragment)) {
+        for (qsizetype i = 0; i < lines.size() && line == 0; ++i)
+            if (lines[i].toUpper().startsWith(name.toUtf8().toUpper()) && lines[i].contains(value.toUtf8()))
                 line = int(i) + 1;
-                break;
-            }
-        return Status::error(line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(message) : message);
+        return Status::error(QStringLiteral("line %1: %2").arg(line).arg(message));
     }
     return {};
 }
@@ -495,11 +528,14 @@ std::optional<TaskRow> matchingRule(TaskRow row, const QList<QDate> &days, bool 
     rules << r;
     for (const RepeatUnit unit : {RepeatUnit::Month, RepeatUnit::Year}) {
         r.unit = unit;
-        r.count = std::max(1, unit == RepeatUnit::Month ? monthsBetween(first, second)
-                                                        : yearsBetween(first, second));
-        for (const DayChoice choice : {DayChoice::SameDayNumber, DayChoice::SameWeekday}) {
-            r.dayChoice = choice;
-            rules << r;
+        const int gap =
+            unit == RepeatUnit::Month ? monthsBetween(first, second) : yearsBetween(first, second);
+        for (int n : divisors(gap)) {
+            r.count = n;
+            for (const DayChoice choice : {DayChoice::SameDayNumber, DayChoice::SameWeekday}) {
+                r.dayChoice = choice;
+                rules << r;
+            }
         }
     }
     OccurrenceTest test(texts);

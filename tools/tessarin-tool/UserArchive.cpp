@@ -17,7 +17,10 @@ bool parseUserArchiveArgs(QStringList args, UserArchiveOptions *options)
         const QString arg = args.takeFirst();
         if (arg == QLatin1String("--password") || arg == QLatin1String("--language")) {
             if (args.isEmpty()) return false;
-            (arg == QLatin1String("--password") ? options->password : options->language) = args.takeFirst();
+            if (arg == QLatin1String("--password"))
+                options->password = args.takeFirst();
+            else
+                options->language = args.takeFirst();
         } else if (arg.startsWith(QLatin1String("--"))) {
             return false;
         } else if (options->action.isEmpty()) {
