@@ -30,44 +30,24 @@ skipped and simplified.
                its file
 )";
 
-int fail(const QString &message)
-{
-    toolErr(QStringLiteral("tessarin-tool ical: ") + message + u'\n');
-    return 1;
-}
-
 } // namespace
 
 static ToolCommand cmd("ical",
                        "ical import|export ARCHIVE FILE [--password P] [--language NAME]   (the schedule as "
                        "iCalendar; ical --help)",
-                       [](const QStringList &args) -> int {
-                           if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-                               toolOut(QString::fromUtf8(kHelp));
-                               return 0;
-                           }
-                           UserArchiveOptions options;
-                           if (!parseUserArchiveArgs(args, &options)) {
-                               toolErr(QString::fromUtf8(kHelp));
-                               return 2;
-                           }
-                           Tdm d;
-                           if (Status s = openUserArchive(d, options); !s) return fail(s.message());
-                           if (Status s = d.Task.OpenTable(); !s) return fail(s.message());
-                           const ICalTexts texts = ICalTexts::fromLanguage();
-                           const QString file = options.operands.at(1);
-                           if (options.action == QLatin1String("export")) {
-                               int count = 0;
-                               if (Status s = ExportICalFile(d.Task, texts, file, &count); !s)
-                                   return fail(s.message());
-                               toolOut(QStringLiteral("exported %1 items\n").arg(count));
-                               return 0;
-                           }
-                           ICalImportResult result;
-                           if (Status s = ImportICalFile(d.Task, file, texts, &result); !s)
-                               return fail(s.message());
-                           if (Status s = d.Task.SaveTable(); !s) return fail(s.message());
-                           toolOut(
-                               summaryLine(result.added, result.merged, result.skipped, result.simplified));
-                           return 0;
+                       [](const QStringList &args) {
+                           return runArchiveTransfer(
+                               args, {"ical", kHelp, "items", [](Tdm &d) { return d.Task.OpenTable(); },
+                                      [](Tdm &d, const QString &file, int *count) {
+                                          return ExportICalFile(d.Task, ICalTexts::fromLanguage(), file,
+                                                                count);
+                                      },
+                                      [](Tdm &d, const QString &file, TransferCounts *counts) {
+                                          ICalImportResult r;
+                                          const Status s =
+                                              ImportICalFile(d.Task, file, ICalTexts::fromLanguage(), &r);
+                                          *counts = {r.added, r.merged, r.skipped, r.simplified};
+                                          return s;
+                                      },
+                                      [](Tdm &d) { return d.Task.SaveTable(); }});
                        });

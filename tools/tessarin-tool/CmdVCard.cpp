@@ -29,44 +29,26 @@ its line. Prints what was added, merged, skipped and simplified.
                中文(中国)); the program folder (tessarin-tool --home DIR) holds its file
 )";
 
-int fail(const QString &message)
-{
-    toolErr(QStringLiteral("tessarin-tool vcard: ") + message + u'\n');
-    return 1;
-}
-
 } // namespace
 
 static ToolCommand cmd("vcard",
                        "vcard import|export ARCHIVE FILE [--password P] [--language NAME]   (the address "
                        "book as vCards; vcard --help)",
-                       [](const QStringList &args) -> int {
-                           if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-                               toolOut(QString::fromUtf8(kHelp));
-                               return 0;
-                           }
-                           UserArchiveOptions options;
-                           if (!parseUserArchiveArgs(args, &options)) {
-                               toolErr(QString::fromUtf8(kHelp));
-                               return 2;
-                           }
-                           Tdm d;
-                           if (Status s = openUserArchive(d, options); !s) return fail(s.message());
-                           installAddrBookEvents(d.AddrBook);
-                           if (Status s = CreateAddrBookFromUAddrFld(d); !s) return fail(s.message());
-                           const QString file = options.operands.at(1);
-                           if (options.action == QLatin1String("export")) {
-                               int count = 0;
-                               if (Status s = ExportVCardFile(d.AddrBook, file, &count); !s)
-                                   return fail(s.message());
-                               toolOut(QStringLiteral("exported %1 cards\n").arg(count));
-                               return 0;
-                           }
-                           VCardImportResult result;
-                           if (Status s = ImportVCardFile(d.AddrBook, file, &result); !s)
-                               return fail(s.message());
-                           if (Status s = d.AddrBook.SaveTable(); !s) return fail(s.message());
-                           toolOut(
-                               summaryLine(result.added, result.merged, result.skipped, result.simplified));
-                           return 0;
+                       [](const QStringList &args) {
+                           return runArchiveTransfer(
+                               args, {"vcard", kHelp, "cards",
+                                      [](Tdm &d) {
+                                          installAddrBookEvents(d.AddrBook);
+                                          return CreateAddrBookFromUAddrFld(d);
+                                      },
+                                      [](Tdm &d, const QString &file, int *count) {
+                                          return ExportVCardFile(d.AddrBook, file, count);
+                                      },
+                                      [](Tdm &d, const QString &file, TransferCounts *counts) {
+                                          VCardImportResult r;
+                                          const Status s = ImportVCardFile(d.AddrBook, file, &r);
+                                          *counts = {r.added, r.merged, r.skipped, r.simplified};
+                                          return s;
+                                      },
+                                      [](Tdm &d) { return d.AddrBook.SaveTable(); }});
                        });

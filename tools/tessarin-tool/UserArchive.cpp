@@ -1,5 +1,7 @@
 #include "UserArchive.h"
 
+#include "ToolCommand.h"
+
 #include "platform/LangFile.h"
 #include "platform/Pinyin.h"
 #include "platform/ProgramFolder.h"
@@ -52,11 +54,38 @@ Status openUserArchive(Tdm &d, const UserArchiveOptions &options)
     return {};
 }
 
-QString summaryLine(int added, int merged, int skipped, int simplified)
+int runArchiveTransfer(const QStringList &args, const ArchiveTransfer &t)
 {
-    return QStringLiteral("added %1, merged %2, skipped %3, simplified %4\n")
-        .arg(added)
-        .arg(merged)
-        .arg(skipped)
-        .arg(simplified);
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        toolOut(QString::fromUtf8(t.help));
+        return 0;
+    }
+    UserArchiveOptions options;
+    if (!parseUserArchiveArgs(args, &options)) {
+        toolErr(QString::fromUtf8(t.help));
+        return 2;
+    }
+    const auto fail = [&t](const Status &s) {
+        toolErr(QStringLiteral("tessarin-tool %1: %2\n").arg(QLatin1String(t.command), s.message()));
+        return 1;
+    };
+    Tdm d;
+    if (Status s = openUserArchive(d, options); !s) return fail(s);
+    if (Status s = t.open(d); !s) return fail(s);
+    const QString file = options.operands.at(1);
+    if (options.action == QLatin1String("export")) {
+        int count = 0;
+        if (Status s = t.exportFile(d, file, &count); !s) return fail(s);
+        toolOut(QStringLiteral("exported %1 %2\n").arg(count).arg(QLatin1String(t.items)));
+        return 0;
+    }
+    TransferCounts counts;
+    if (Status s = t.importFile(d, file, &counts); !s) return fail(s);
+    if (Status s = t.save(d); !s) return fail(s);
+    toolOut(QStringLiteral("added %1, merged %2, skipped %3, simplified %4\n")
+                .arg(counts.added)
+                .arg(counts.merged)
+                .arg(counts.skipped)
+                .arg(counts.simplified));
+    return 0;
 }

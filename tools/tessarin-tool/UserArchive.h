@@ -5,6 +5,7 @@
 #include "storage/Status.h"
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace tessarin
@@ -27,5 +28,26 @@ bool parseUserArchiveArgs(QStringList args, UserArchiveOptions *options);
 // derives from that name, and makes NAME the language of the stored words.
 tessarin::Status openUserArchive(tessarin::Tdm &d, const UserArchiveOptions &options);
 
-// "added N, merged N, skipped N, simplified N".
-QString summaryLine(int added, int merged, int skipped, int simplified);
+struct TransferCounts {
+    int added = 0;
+    int merged = 0;
+    int skipped = 0;
+    int simplified = 0;
+};
+
+// An import and export subcommand on one table of a user's archive.
+struct ArchiveTransfer {
+    const char *command; // "vcard"
+    const char *help;
+    const char *items; // what the export counts ("cards")
+    std::function<tessarin::Status(tessarin::Tdm &)> open;
+    std::function<tessarin::Status(tessarin::Tdm &, const QString &file, int *count)> exportFile;
+    // Imports into the table in memory; the table is saved only when this succeeds.
+    std::function<tessarin::Status(tessarin::Tdm &, const QString &file, TransferCounts *)> importFile;
+    std::function<tessarin::Status(tessarin::Tdm &)> save;
+};
+
+// Runs the subcommand: --help, reading the command line, opening the archive and the
+// table, the export or the import with "added N, merged N, skipped N, simplified N".
+// Returns the exit status (2 for a malformed command line, 1 for a failure).
+int runArchiveTransfer(const QStringList &args, const ArchiveTransfer &transfer);
