@@ -5,6 +5,8 @@
 #include "platform/Session.h"
 #include "storage/Settings.h"
 
+#include <algorithm>
+
 namespace tessarin
 {
 

@@ -3,7 +3,6 @@
 // page, which only shows what the stock module would offer.
 #include "options/windows/SetOption.h"
 
-#include "options/Log.h"
 #include "options/SyncSettings.h"
 #include "options/windows/SetOptionControls.h"
 #include "platform/LangFile.h"
@@ -12,8 +11,10 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
