@@ -140,7 +140,7 @@ private Q_SLOTS:
                 QCheckBox *mail = control<QCheckBox>(options, "tbMail");
                 QVERIFY(mail->isChecked());
                 mail->click();
-                hiddenAtOnce = !mailButtonShown();
+                hiddenAtOnce = QTest::qWaitFor([&] { return !mailButtonShown(); }); // once laid out
                 options->accept();
             },
             [&] {
@@ -217,8 +217,8 @@ private Q_SLOTS:
         const int row = int(column(f->m().UAddrFld, "Name").indexOf(QStringLiteral("name")));
         grid->selectRow(row);
         options->rbMiddle->click();
-        options->cbList->setChecked(true);
-        options->cbList->click(); // off
+        QVERIFY(options->cbList->isChecked()); // the shipped name is a list column
+        options->cbList->click();              // off
         QCOMPARE(grid->model()->index(row, 2).data().toString(), f->lang("ItemAlignMiddle"));
         QCOMPARE(grid->model()->index(row, 4).data().toString(), QString());
         options->cbList->click(); // on
@@ -249,50 +249,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("stored");
-        QTest::newRow("notebook") << "cbNote" << QVariant(true) << "sNote"
-                                  << "true";
-        QTest::newRow("address book off") << "cbAddr" << QVariant(false) << "sAddr"
-                                          << "false";
-        QTest::newRow("at start-up") << "cbOpen" << QVariant(true) << "oopen"
-                                     << "true";
-        QTest::newRow("every few minutes") << "cbCycle" << QVariant(true) << "oCycle"
-                                           << "true";
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("notebook") << "cbNote" << QVariant(true) << "sNote" << QVariant(true);
+        QTest::newRow("address book off") << "cbAddr" << QVariant(false) << "sAddr" << QVariant(false);
+        QTest::newRow("at start-up") << "cbOpen" << QVariant(true) << "oopen" << QVariant(true);
+        QTest::newRow("every few minutes") << "cbCycle" << QVariant(true) << "oCycle" << QVariant(true);
         QTest::newRow("minutes") << "fCycleMin" << QVariant(20) << "CycleMin"
-                                 << "20";
-        QTest::newRow("recent days") << "rbRecent" << QVariant(true) << "SyncAll"
-                                     << "false";
-        QTest::newRow("days") << "rbSyncDays" << QVariant(7) << "SyncDays"
-                              << "7";
-        QTest::newRow("shared folder") << "cbByDir" << QVariant(true) << "ByDir"
-                                       << "true";
+                                 << QVariant(QStringLiteral("20"));
+        QTest::newRow("recent days") << "rbRecent" << QVariant(true) << "SyncAll" << QVariant(false);
+        QTest::newRow("days") << "rbSyncDays" << QVariant(7) << "SyncDays" << QVariant(QStringLiteral("7"));
+        QTest::newRow("shared folder") << "cbByDir" << QVariant(true) << "ByDir" << QVariant(true);
         QTest::newRow("folder") << "fDir" << QVariant("/srv/share") << "ExpPath"
-                                << "/srv/share";
-        QTest::newRow("by mail") << "cbByMail" << QVariant(true) << "ByMail"
-                                 << "true";
+                                << QVariant(QStringLiteral("/srv/share"));
+        QTest::newRow("by mail") << "cbByMail" << QVariant(true) << "ByMail" << QVariant(true);
         QTest::newRow("mailbox") << "fMailBox" << QVariant("tom@example.org") << "MailBox"
-                                 << "tom@example.org";
-        QTest::newRow("by ftp") << "cbByFTP" << QVariant(true) << "byFtp"
-                                << "true";
+                                 << QVariant(QStringLiteral("tom@example.org"));
+        QTest::newRow("by ftp") << "cbByFTP" << QVariant(true) << "byFtp" << QVariant(true);
         QTest::newRow("ftp host") << "ftpHost" << QVariant("ftp.example.org:21") << "FtpHost"
-                                  << "ftp.example.org:21";
+                                  << QVariant(QStringLiteral("ftp.example.org:21"));
         QTest::newRow("ftp user") << "ftpUser" << QVariant("tom") << "FtpUser"
-                                  << "tom";
+                                  << QVariant(QStringLiteral("tom"));
         QTest::newRow("ftp folder") << "ftpDir" << QVariant("/pub") << "FtpDir"
-                                    << "/pub";
-        QTest::newRow("encrypted") << "cbEncodeDb" << QVariant(true) << "EncodeDB"
-                                   << "true";
-        QTest::newRow("ftp password not kept") << "ftpPass" << QVariant("s3cret") << "FtpPass"
-                                               << "";
-        QTest::newRow("data password not kept") << "fPassword" << QVariant("s3cret") << "PassWord"
-                                                << "";
+                                    << QVariant(QStringLiteral("/pub"));
+        QTest::newRow("encrypted") << "cbEncodeDb" << QVariant(true) << "EncodeDB" << QVariant(true);
+        QTest::newRow("ftp password not kept")
+            << "ftpPass" << QVariant("s3cret") << "FtpPass" << QVariant(QStringLiteral(""));
+        QTest::newRow("data password not kept")
+            << "fPassword" << QVariant("s3cret") << "PassWord" << QVariant(QStringLiteral(""));
     }
     void syncControlsStoredUnderTheirKeys()
     {
         QFETCH(QString, control);
         QFETCH(QVariant, value);
         QFETCH(QString, key);
-        QFETCH(QString, stored);
+        QFETCH(QVariant, stored);
         auto options = openOptions();
         QWidget *widget = options->findChild<QWidget *>(control);
         QVERIFY(widget);
@@ -304,7 +294,10 @@ private Q_SLOTS:
             number->setValue(value.toInt());
         }
         options->btnClose->click();
-        QCOMPARE(GetUserStr(key, QStringLiteral("<none>")), stored);
+        if (stored.typeId() == QMetaType::Bool)
+            QCOMPARE(GetUserBool(key, !stored.toBool()), stored.toBool());
+        else
+            QCOMPARE(GetUserStr(key, QString()), stored.toString());
 
         // The window shows what was stored.
         options = openOptions();

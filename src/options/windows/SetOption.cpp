@@ -94,7 +94,6 @@ TSetOptionFrm::TSetOptionFrm(QWidget *parent) : TaForm(parent)
     if (m_dm) {
         if (Status opened = OpenOptionTables(*m_dm); !opened)
             ShowFailure(QStringLiteral("ArchiveUnreadable"), opened);
-        m_addrFldModel->setEditable(true);
     }
     loadItemTree();
     showDefinition();

@@ -44,16 +44,17 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        const QVariant value = QIdentityProxyModel::data(index, role);
-        if (role != Qt::DisplayRole) return value;
         const auto *table = static_cast<TableModel *>(sourceModel());
         const QString field = table->dataSet()->Fields().at(table->fieldIndexOfColumn(index.column())).name;
-        if (field.compare(kAlign, Qt::CaseInsensitive) == 0)
+        const bool align = field.compare(kAlign, Qt::CaseInsensitive) == 0;
+        const bool list = field.compare(kList, Qt::CaseInsensitive) == 0;
+        if (list && role == Qt::CheckStateRole) return {}; // a word, not a box
+        if (role != Qt::DisplayRole || !(align || list)) return QIdentityProxyModel::data(index, role);
+        const QVariant value = QIdentityProxyModel::data(index, Qt::EditRole);
+        if (align)
             return GetLangStr(value.toString() == u"L" ? QStringLiteral("ItemAlignLeft")
                                                        : QStringLiteral("ItemAlignMiddle"));
-        if (field.compare(kList, Qt::CaseInsensitive) == 0)
-            return value.toBool() ? GetLangStr(QStringLiteral("YesStr")) : QString();
-        return value;
+        return value.toBool() ? GetLangStr(QStringLiteral("YesStr")) : QString();
     }
 };
 
@@ -83,6 +84,7 @@ QWidget *TSetOptionFrm::createAddrFldPage()
 {
     auto *page = named<QWidget>(this, "tsAddrFld");
     m_addrFldModel = new TableModel(m_dm ? &m_dm->AddrFld : nullptr, this);
+    m_addrFldModel->setEditable(true);
     AddrFldGrid = newGrid(page, "AddrFldGrid", m_addrFldModel, nullptr);
     btnFldSave = named<QPushButton>(page, "btnFldSave");
     btnFldUp = named<QPushButton>(page, "btnFldUp");
