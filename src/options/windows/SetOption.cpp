@@ -57,8 +57,11 @@ TSetOptionFrm::TSetOptionFrm(QWidget *parent) : TaForm(parent)
 {
     setObjectName(QStringLiteral("SetOptionFrm"));
     if (hasDm()) m_dm = &dm();
+    // The tables first: the grids take their column titles from the language file.
+    const Status opened = m_dm ? OpenOptionTables(*m_dm) : Status();
 
     PageControl = named<QTabWidget>(this, "PageControl");
+    PageControl->setUsesScrollButtons(false); // every page's name shows whole
     tsFace = createFacePage();
     tsIoItem = createItemPage();
     tsAddrFld = createAddrFldPage();
@@ -91,15 +94,13 @@ TSetOptionFrm::TSetOptionFrm(QWidget *parent) : TaForm(parent)
     m_showing = true;
     loadFace();
     loadSync();
-    if (m_dm) {
-        if (Status opened = OpenOptionTables(*m_dm); !opened)
-            ShowFailure(QStringLiteral("ArchiveUnreadable"), opened);
-    }
     loadItemTree();
     showDefinition();
+    selectCurrentDefinition(UAddrFldGrid);
     m_showing = false;
     m_fieldsChanged = false;
     resize(sizeHint().expandedTo(QSize(640, 480)));
+    if (!opened) ShowFailure(QStringLiteral("ArchiveUnreadable"), opened);
 }
 
 QWidget *TSetOptionFrm::createFacePage()

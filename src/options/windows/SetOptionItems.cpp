@@ -82,6 +82,7 @@ void TSetOptionFrm::loadItemTree()
 {
     ItemTree->clear();
     if (m_dm && m_dm->IoItem.Active()) addNodes(nullptr, ItemTree, ReadItemTree(m_dm->IoItem));
+    ItemTree->expandToDepth(0);
     btnSaveItems->setEnabled(m_dm && m_dm->IoItem.Active());
     updateItemButtons();
 }

@@ -61,11 +61,13 @@ QWidget *TSetOptionFrm::createStockPage()
     lbStockNote = named<QLabel>(page, "lbStockNote");
     lbStockNote->setWordWrap(true);
     auto *source = named<QComboBox>(page, "cbQuoteSource");
+    source->addItems({QString(), QString()}); // named by the language file
     auto *path = named<QLineEdit>(page, "edQuotePath");
     auto *prompt = named<QCheckBox>(page, "cbStockPrompt");
     auto *fees = named<QCheckBox>(page, "cbFeeRules");
-    auto *restart = named<QSpinBox>(page, "edRestartDays");
-    auto *backup = named<QSpinBox>(page, "edBackupDays");
+    auto *restart = newBounded(page, "edRestartDays");
+    auto *backup = newBounded(page, "edBackupDays");
+    backup->setValue(7);
     auto *form = new QFormLayout;
     form->addRow(buddyLabel(page, source), source);
     form->addRow(buddyLabel(page, path), path);
