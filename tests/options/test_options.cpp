@@ -3,6 +3,7 @@
 // cards' numbers, and the synchronisation settings with their passwords kept out of the
 // settings. The tests never need a secret service: the session bus is pointed nowhere,
 // except in the one test that uses the desktop's service when it has one.
+#include "TableRows.h"
 #include "addressbook/AddrBookEvents.h"
 #include "addressbook/AddrBookLayout.h"
 #include "options/FieldDefOrder.h"
@@ -22,6 +23,8 @@
 #include <memory>
 
 using namespace tessarin;
+using test::column;
+using test::post;
 
 namespace
 {
@@ -33,23 +36,6 @@ void useLanguage(const QString &language)
     session().LangName = language;
     session().CurUserName = QStringLiteral("Tom");
     OpenLangFile(language + QStringLiteral(".ini"));
-}
-
-Status post(TDataSet &table, const QVariantMap &values, bool append = true)
-{
-    if (Status s = append ? table.Append() : table.Edit(); !s) return s;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        if (Status s = table.FieldByName(it.key()).Assign(it.value()); !s) return s;
-    return table.Post();
-}
-
-QStringList column(TDataSet &table, const char *field)
-{
-    QStringList values;
-    const int index = table.FieldIndex(QLatin1String(field));
-    for (int row = 0; row < table.RecordCount(); ++row)
-        values << table.valueAt(row, index).toString();
-    return values;
 }
 
 QString sequence(TDataSet &table)

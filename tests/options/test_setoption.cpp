@@ -3,6 +3,7 @@
 // moved and edited with the address book rebuilt on closing (and only then), the item tree,
 // every control of the synchronisation page stored under its key, the FTP password kept out
 // of the settings, and the maintenance page shown on a development installation only.
+#include "TableRows.h"
 #include "addressbook/AddrBookLayout.h"
 #include "app/MAIN.h"
 #include "app/UserDb.h"
@@ -28,27 +29,12 @@
 #include <QTreeWidget>
 
 using namespace tessarin;
+using test::column;
 using test::control;
+using test::post;
 
 namespace
 {
-
-Status post(TDataSet &table, const QVariantMap &values)
-{
-    if (Status s = table.Append(); !s) return s;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        if (Status s = table.FieldByName(it.key()).Assign(it.value()); !s) return s;
-    return table.Post();
-}
-
-QStringList column(TDataSet &table, const char *field)
-{
-    QStringList values;
-    const int index = table.FieldIndex(QLatin1String(field));
-    for (int row = 0; row < table.RecordCount(); ++row)
-        values << table.valueAt(row, index).toString();
-    return values;
-}
 
 // Answers the next input box with `text` once it shows.
 void answerInput(const QString &text)
