@@ -11,6 +11,7 @@
 #include "app/UserCommands.h"
 #include "mail/MailEvents.h"
 #include "notebook/windows/NotebookWindows.h"
+#include "options/windows/OptionsWindows.h"
 #include "scheduler/windows/ReminderTick.h"
 #include "scheduler/windows/SchedulerWindows.h"
 #include "storage/Settings.h"
@@ -44,6 +45,7 @@ void wireStartUpWindows(StartUpHooks &hooks)
     RegisterAddressBookWindows();
     RegisterSchedulerWindows();
     RegisterNotebookWindows();
+    RegisterOptionsWindows();
     installSignInHooks(hooks);
     installMainWindowHooks(hooks);
     RegisterCommand(QStringLiteral("mnBackDB"), RunBackDataForm);
