@@ -10,6 +10,8 @@
 #include "storage/datamod.h"
 #include "sync/DataSync.h"
 
+#include <QSet>
+
 #include <memory>
 #include <vector>
 
@@ -357,15 +359,32 @@ Status Merger::mergeMail(Job &job)
     const int sendTime = rows.FieldIndex(QStringLiteral("SendTime"));
     const int title = rows.FieldIndex(QStringLiteral("Title"));
     const int size = rows.FieldIndex(QStringLiteral("MailSize"));
+    const auto namesOf = [](TDataSet &table, int row, int sent, int caption, int bytes) {
+        return MemberStore::MailZipNames(fieldValueDateTime(table.valueAt(row, sent)),
+                                         cellText(table, row, caption),
+                                         table.valueAt(row, bytes).toLongLong());
+    };
+    // Mail known here by its row: a mail without a body (blocked, or never fetched) would
+    // otherwise be added again by every package that carries it.
+    QSet<QString> listed;
+    {
+        const int localSent = mail.FieldIndex(QStringLiteral("SendTime"));
+        const int localTitle = mail.FieldIndex(QStringLiteral("Title"));
+        const int localSize = mail.FieldIndex(QStringLiteral("MailSize"));
+        for (int r = 0; r < mail.RecordCount(); ++r) {
+            const MemberStore::MailNames names = namesOf(mail, r, localSent, localTitle, localSize);
+            listed.insert(names.archive + u'/' + names.member);
+        }
+    }
     QList<int> added;
     const int count = rows.RecordCount();
     for (int r = 0; r < count; ++r) {
         progress({}, r * 90 / count + 5);
-        const MemberStore::MailNames names =
-            MemberStore::MailZipNames(fieldValueDateTime(rows.valueAt(r, sendTime)), cellText(rows, r, title),
-                                      rows.valueAt(r, size).toLongLong());
-        // A mail is known here exactly when its body is.
-        if (MemberStore::ExistsInZip(names.archive, names.member)) continue;
+        const MemberStore::MailNames names = namesOf(rows, r, sendTime, title, size);
+        // A mail is known here when its body is, or its row.
+        if (listed.contains(names.archive + u'/' + names.member) ||
+            MemberStore::ExistsInZip(names.archive, names.member))
+            continue;
         added << r;
         const QByteArray body = m_package.member(QStringLiteral("mail") + names.archive + names.member);
         if (body.isEmpty()) continue;

@@ -424,6 +424,40 @@ private Q_SLOTS:
         QVERIFY(b.d->NoteGrp.IsEmpty());
     }
 
+    void mailTravelsWithItsBodyAndIsAddedOnce()
+    {
+        const QDateTime sent(QDate(2005, 3, 20), QTime(10, 30, 15));
+        const auto addMail = [&sent](TGnTbl &mail, const QString &title, bool blocked,
+                                     const QByteArray &body) {
+            if (!mail.OpenTable() || !mail.Append()) return false;
+            (void)mail.FieldByName(QStringLiteral("Title")).Assign(title);
+            (void)mail.FieldByName(QStringLiteral("SendTime")).Assign(sent);
+            (void)mail.FieldByName(QStringLiteral("RecvTime")).Assign(sent);
+            (void)mail.FieldByName(QStringLiteral("MailSize")).Assign(body.size());
+            (void)mail.FieldByName(QStringLiteral("Blocked")).Assign(blocked);
+            const MemberStore::MailNames names = MemberStore::MailZipNames(sent, title, body.size());
+            return mail.Post().ok() && MemberStore::SaveToZip(names.archive, names.member, body).ok();
+        };
+        a.activate();
+        a.sync->Para.sAddr = a.sync->Para.sTask = false;
+        a.sync->Para.sMail = true;
+        QVERIFY(addMail(a.d->MailList, QStringLiteral("hello"), false, "<p>hi</p>"));
+        QVERIFY(addMail(a.d->MailList, QStringLiteral("offer"), true, "<p>buy</p>"));
+        exchange();
+        a.activate();
+        QVERIFY(addMail(a.d->MailList, QStringLiteral("later"), false, "<p>more</p>"));
+        exchange(); // a new package that carries the first two again
+
+        TGnTbl &mail = b.d->MailList;
+        QCOMPARE(sorted(column(mail, "Title")),
+                 QStringList({QStringLiteral("hello"), QStringLiteral("later"), QStringLiteral("offer")}));
+        QByteArray body;
+        QVERIFY(MemberStore::LoadMailBody(&body, 9, QStringLiteral("hello"), sent));
+        QCOMPARE(body, QByteArray("<p>hi</p>"));
+        // A blocked mail's body stays behind.
+        QVERIFY(!MemberStore::LoadMailBody(&body, 10, QStringLiteral("offer"), sent));
+    }
+
     void refusedPackageChangesNothing_data()
     {
         QTest::addColumn<QString>("damage");
