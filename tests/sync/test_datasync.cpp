@@ -50,7 +50,11 @@ struct Installation {
 
     void create(const QString &shared)
     {
-        folder = std::make_unique<test::StagedFolder>();
+        // Only what the synchronisation reads of a program folder: its language files.
+        folder = std::make_unique<test::StagedFolder>(false);
+        QVERIFY(QDir().mkpath(app() + QStringLiteral("dat")));
+        QVERIFY(seedFolder(qEnvironmentVariable("TESSARIN_STAGE_DIR") + QStringLiteral("/language"),
+                           app() + QStringLiteral("language")));
         d = std::make_unique<Tdm>();
         d->setProgramFolder(app());
         d->UserDB.DatabaseFile = app() + QStringLiteral("dat/") + kUser;
