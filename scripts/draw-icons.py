@@ -108,6 +108,20 @@ icons = {
  'new-note': '<path d="M10 5h22l7 7v31H10z" fill="#ffffff"/>\n'
              '<path d="M15 18h18M15 24h12" fill="none" stroke="#729fcf"/>\n'
              '<path d="M30 34h10M35 29v10" fill="none" stroke="#4e9a06" stroke-width="3"/>',
+ # the kinds of schedule items in the list grid
+ 'kind-appointment': '<circle cx="24" cy="24" r="18" fill="#ffffff"/>\n'
+                     '<path d="M24 12v12l8 5" fill="none" stroke="#3465a4" stroke-width="3"/>',
+ 'kind-plan': '<path d="M12 43V6" fill="none" stroke-width="3"/>\n'
+              '<path d="M12 7h26l-6 8 6 8H12z" fill="#73d216"/>',
+ 'kind-todo': '<rect x="7" y="7" width="34" height="34" rx="4" fill="#ffffff"/>\n'
+              '<path d="M14 24l7 7 13-15" fill="none" stroke="#4e9a06" stroke-width="4"/>',
+ 'kind-holiday': '<path d="M24 4v5M24 39v5" fill="none"/>\n'
+                 '<ellipse cx="24" cy="24" rx="15" ry="14" fill="#ef2929"/>\n'
+                 '<path d="M17 11v26M31 11v26" fill="none" stroke="#fce94f"/>\n'
+                 '<rect x="18" y="7" width="12" height="4" fill="#fce94f"/><rect x="18" y="37" width="12" height="4" fill="#fce94f"/>',
+ 'kind-match': '<path d="M14 6h20v10a10 10 0 0 1-20 0z" fill="#fce94f"/>\n'
+               '<path d="M14 10H7c0 7 3 10 8 10M34 10h7c0 7-3 10-8 10" fill="none"/>\n'
+               '<path d="M24 26v8M16 42h16l-2-8H18z" fill="#fcaf3e"/>',
  'show-hide': '<rect x="5" y="8" width="38" height="30" rx="2" fill="#ffffff"/><path d="M5 14h38" fill="none"/>\n'
               '<path d="M15 42h18" fill="none"/>',
 }

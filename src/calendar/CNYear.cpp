@@ -60,7 +60,7 @@ constexpr QStringView gregorianFestivals[12] = {
     u"[10]教师;[12]祖父母;[19]花周;[20]爱牙;[27]旅游;",
     u"[1]国庆;[9]邮政;[14]标准;[16]宝贝/粮食/学生;[24]婆婆;[31]万圣;",
     u"[23]感恩;",
-    u"[19]澳门;[22]光明;[25]圣诞;",
+    u"[20]澳门;[22]光明;[25]圣诞;", // Macao returned on 20 December 1999
 };
 
 // Set while LunarDayText computes the festival text, so that the two never recurse.

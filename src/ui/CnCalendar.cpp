@@ -1,6 +1,7 @@
 #include "ui/CnCalendar.h"
 
 #include "calendar/CNYear.h"
+#include "platform/Session.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -25,7 +26,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         if (index.row() == 0)
-            m_calendar->paintHeaderCell(painter, option.rect, index.data(Qt::DisplayRole).toString());
+            m_calendar->paintHeaderCell(painter, option.rect, index.column(),
+                                        index.data(Qt::DisplayRole).toString());
         else
             m_dayDelegate->paint(painter, option, index);
     }
@@ -52,6 +54,20 @@ constexpr int wideHeaderWidth = 39;
 constexpr int headerRowHeight = 18;
 constexpr int smallestLunarPointSize = 7;
 
+// A lunar text that would run into the day number (two festivals on one day, long names)
+// keeps its first name, then shrinks, then is cut with an ellipsis.
+void fitBesideNumber(QPainter *painter, QString &lunar, int width)
+{
+    QFont font = painter->font();
+    if (QFontMetrics(font).horizontalAdvance(lunar) <= width) return;
+    const qsizetype separator = lunar.indexOf(u';');
+    if (separator > 0) lunar.truncate(separator);
+    while (font.pointSize() > smallestLunarPointSize && QFontMetrics(font).horizontalAdvance(lunar) > width)
+        font.setPointSize(font.pointSize() - 1);
+    painter->setFont(font);
+    lunar = QFontMetrics(font).elidedText(lunar, Qt::ElideRight, width);
+}
+
 } // namespace
 
 TCnCalendar::TCnCalendar(QWidget *parent) : QCalendarWidget(parent)
@@ -61,6 +77,9 @@ TCnCalendar::TCnCalendar(QWidget *parent) : QCalendarWidget(parent)
     setLocale(QLocale());
     setHorizontalHeaderFormat(LongDayNames);
     setVerticalHeaderFormat(NoVerticalHeader);
+    // With the lunar text at a cell's left and the number at its right, lines keep neighbouring
+    // days apart ("7 三十" would read as one day).
+    setGridVisible(true);
     m_view = findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
     Q_ASSERT(m_view);
     m_view->setItemDelegate(new CnCalendarDelegate(this, m_view->itemDelegate()));
@@ -112,19 +131,40 @@ void TCnCalendar::drawCellText(QPainter *painter, const QRect &rect, int flags, 
     painter->drawText(rect, flags, text);
 }
 
-void TCnCalendar::paintHeaderCell(QPainter *painter, const QRect &rect, const QString &weekday) const
+void TCnCalendar::paintHeaderCell(QPainter *painter, const QRect &rect, int column,
+                                  const QString &weekday) const
 {
     painter->save();
     painter->fillRect(rect, palette().window());
     painter->setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics metrics(painter->font());
     QString text = weekday;
     if (rect.width() < wideHeaderWidth) text.remove(QStringLiteral("星期"));
+    // Long names of other languages ("Wednesday") give way to short ones, then to narrow ones,
+    // for the whole row at once so that the header stays even.
+    const auto widest = [&](QLocale::FormatType format) {
+        int width = 0;
+        for (int day = 1; day <= 7; ++day)
+            width = qMax(width, metrics.horizontalAdvance(locale().dayName(day, format)));
+        return width;
+    };
+    if (metrics.horizontalAdvance(text) > rect.width() ||
+        (text == weekday && widest(QLocale::LongFormat) > rect.width())) {
+        const int dayOfWeek = (firstDayOfWeek() - 1 + column) % 7 + 1;
+        text =
+            locale().dayName(dayOfWeek, widest(QLocale::ShortFormat) <= rect.width() ? QLocale::ShortFormat
+                                                                                     : QLocale::NarrowFormat);
+    }
     drawCellText(painter, rect, Qt::AlignCenter, text, QDate());
     if (weekday.contains(u'一') && rect.width() > wideHeaderWidth) {
         const QString shown = QStringLiteral("%1.%2")
                                   .arg(yearShown() % 100, 2, 10, QLatin1Char('0'))
                                   .arg(monthShown(), 2, 10, QLatin1Char('0'));
-        drawCellText(painter, rect, Qt::AlignLeft | Qt::AlignVCenter, shown, QDate());
+        // Only where it stays clear of the centred weekday; the month is named above the grid.
+        const int room = (rect.width() - metrics.horizontalAdvance(text)) / 2;
+        if (metrics.horizontalAdvance(shown) + 4 <= room)
+            drawCellText(painter, rect.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, shown,
+                         QDate());
     }
     painter->restore();
 }
@@ -170,6 +210,7 @@ void TCnCalendar::paintDay(QPainter *painter, const QRect &rect, QDate date) con
 
     QString lunar = LunarDayText(date);
     if (lunar == QStringLiteral("初一")) lunar = LunarMonthText(date);
+    if (session().isTraditional()) lunar = LunarTraditional(lunar);
     const bool festival = lunar.startsWith(u'*');
     if (festival) {
         lunar.remove(0, 1);
@@ -199,6 +240,7 @@ void TCnCalendar::paintDay(QPainter *painter, const QRect &rect, QDate date) con
         festivalFont.setBold(true);
         painter->setFont(festivalFont);
     }
+    fitBesideNumber(painter, lunar, rect.width() - QFontMetrics(dayFont).horizontalAdvance(number) - 7);
     drawCellText(painter, rect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, lunar, date);
     painter->setFont(dayFont);
     painter->setPen(dayPen);

@@ -59,7 +59,7 @@ protected:
 private:
     friend class CnCalendarDelegate;
 
-    void paintHeaderCell(QPainter *painter, const QRect &rect, const QString &weekday) const;
+    void paintHeaderCell(QPainter *painter, const QRect &rect, int column, const QString &weekday) const;
     void paintDay(QPainter *painter, const QRect &rect, QDate date) const;
     bool isMarked(QDate date) const;
     void rebalanceRows();

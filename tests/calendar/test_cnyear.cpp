@@ -108,6 +108,8 @@ private Q_SLOTS:
             "党的生日/香港回归", 0, "农历乙酉年(鸡)");
         row("term and gregorian festival", {2003, 12, 22}, 1129, 2003, "冬月", "廿九", "*冬至;光明",
             "冬至;光明", 24, "农历癸未年(羊)");
+        row("Macao's return on the twentieth", {2026, 12, 20}, 1112, 2026, "冬月", "十二", "*澳门", "澳门", 0,
+            "农历丙午年(马)");
         row("term and lunar festival", {2008, 8, 7}, 707, 2008, "七月", "初七", "*立秋七夕", "立秋七夕", 15,
             "农历戊子年(鼠)");
         row("term, lunar and gregorian festival", {2011, 6, 6}, 505, 2011, "五月", "初五", "*芒种端午;爱眼",

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -155,6 +156,10 @@ private Q_SLOTS:
         frm.showWeek(kDay);
         QCOMPARE(frm.WeekGrid->weekText(), QStringLiteral("The 12 week"));
         QVERIFY(frm.outLabel8->text().isEmpty());
+        // The list draws its icons whatever the column titles are.
+        add(QStringLiteral("Call"), 1, kDay);
+        frm.TaskPage->setCurrentWidget(frm.AllSheet);
+        QVERIFY(!frm.TaskGrid->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
     }
 
     void monthEntriesAndFilters()
@@ -179,16 +184,23 @@ private Q_SLOTS:
 
     void listAndSearch()
     {
-        add(text("O'Brien 来访"), 1, kDay, {{"BegTime", "10:00"}});
+        add(text("O'Brien 来访"), 1, kDay, {{"BegTime", "10:00"}, {"priority", 2}});
         add(text("已交报告"), 3, kDay, {{"Status", text("已完成")}});
         add(text("下月的事"), 3, kDay.addDays(40));
         TTaskFrm frm;
         frm.TaskPage->setCurrentWidget(frm.AllSheet);
-        QCOMPARE(frm.TaskGrid->model()->rowCount(), 2);
-        QCOMPARE(frm.TaskGrid->model()->headerData(0, Qt::Horizontal).toString(), text("类型"));
-        QCOMPARE(frm.TaskGrid->model()->index(0, 0).data().toString(), text("日程"));
-        QCOMPARE(frm.TaskGrid->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(),
-                 QColor(172, 252, 219));
+        const QAbstractItemModel *grid = frm.TaskGrid->model();
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(grid->headerData(0, Qt::Horizontal).toString(), text("类型"));
+        QCOMPARE(grid->headerData(6, Qt::Horizontal).toString(), text("优先级"));
+        // Kind and priority are icons, their words in the tooltip; priority 0 shows nothing.
+        QVERIFY(!grid->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+        QVERIFY(grid->index(0, 0).data().toString().isEmpty());
+        QCOMPARE(grid->index(0, 0).data(Qt::ToolTipRole).toString(), text("日程"));
+        QVERIFY(!grid->index(0, 6).data(Qt::DecorationRole).value<QIcon>().isNull());
+        QVERIFY(grid->index(1, 6).data(Qt::DecorationRole).value<QIcon>().isNull());
+        QVERIFY(grid->index(1, 6).data().toString().isEmpty());
+        QCOMPARE(grid->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(172, 252, 219));
 
         TTaskSeekFrm seek(&frm);
         QVERIFY(!seek.btnSeek->isEnabled());

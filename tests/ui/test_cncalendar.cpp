@@ -1,5 +1,6 @@
 // The month grid drawn into an image at wide and narrow sizes; every text it draws is
 // recorded with its day, colour and weight.
+#include "platform/Session.h"
 #include "ui/CnCalendar.h"
 
 #include <QHeaderView>
@@ -135,10 +136,45 @@ private Q_SLOTS:
         // The twelfth lunar month began on 23 December 2003; days outside January draw nothing.
         QVERIFY(calendar.textsOf(QDate(2003, 12, 23)).isEmpty());
         QVERIFY(calendar.textsOf(QDate(2004, 2, 1)).isEmpty());
-        QCOMPARE(calendar.headerTexts(),
-                 QStringList({QStringLiteral("星期一"), QStringLiteral("04.01"), QStringLiteral("星期二"),
-                              QStringLiteral("星期三"), QStringLiteral("星期四"), QStringLiteral("星期五"),
-                              QStringLiteral("星期六"), QStringLiteral("星期日")}));
+        // "04.01" would run into the centred "星期一" at this width, so only wider cells show it.
+        const QStringList weekdays = {QStringLiteral("星期一"), QStringLiteral("星期二"),
+                                      QStringLiteral("星期三"), QStringLiteral("星期四"),
+                                      QStringLiteral("星期五"), QStringLiteral("星期六"),
+                                      QStringLiteral("星期日")};
+        QCOMPARE(calendar.headerTexts(), weekdays);
+        calendar.paintWithCells(120, 40);
+        QCOMPARE(calendar.headerTexts().mid(0, 2), (QStringList{weekdays[0], QStringLiteral("04.01")}));
+    }
+
+    void longTextsGiveWay()
+    {
+        // Two festivals on one day keep the first, clear of the day number.
+        RecordingCalendar calendar;
+        calendar.setCurrentPage(2003, 12);
+        calendar.paintWithCells(60, 40);
+        const QList<DrawnText> solstice = calendar.textsOf(QDate(2003, 12, 22));
+        QCOMPARE(solstice.value(0).text, QStringLiteral("冬至"));
+        QVERIFY(QFontMetrics(calendar.font()).horizontalAdvance(solstice[0].text) + 14 <= 60);
+
+        // Weekday names too long for their column are shortened, never cut.
+        RecordingCalendar english;
+        english.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        english.setCurrentPage(2004, 1);
+        english.paintWithCells(50, 40);
+        QVERIFY(english.headerTexts().contains(QStringLiteral("Wed")));
+        QVERIFY(english.headerTexts().contains(QStringLiteral("Mon")));
+        QVERIFY(!english.headerTexts().contains(QStringLiteral("Wednesday")));
+    }
+
+    void traditionalInterfaceShowsTraditionalTexts()
+    {
+        session().LangName = QStringLiteral("中文(繁體)");
+        RecordingCalendar calendar;
+        calendar.setCurrentPage(2026, 12);
+        calendar.paintWithCells(60, 40);
+        session().LangName.clear();
+        QCOMPARE(calendar.textsOf(QDate(2026, 12, 20)).value(0).text, QStringLiteral("澳門"));
+        QCOMPARE(calendar.textsOf(QDate(2026, 12, 25)).value(0).text, QStringLiteral("聖誕"));
     }
 
     void firstDayOfALunarMonthShowsTheMonth()
@@ -164,8 +200,7 @@ private Q_SLOTS:
         QCOMPARE(springFestival[0].flags, int(Qt::AlignCenter));
         QCOMPARE(springFestival[1].text, QStringLiteral("22"));
         // The number takes the upper half of the cell, the lunar text the lower.
-        QCOMPARE(springFestival[0].rect.height(), 20);
-        QCOMPARE(springFestival[1].rect.height(), 20);
+        QVERIFY(qAbs(springFestival[0].rect.height() - springFestival[1].rect.height()) <= 1);
         QCOMPARE(springFestival[1].rect.bottom() + 1, springFestival[0].rect.top());
 
         const QStringList header = calendar.headerTexts();

@@ -15,6 +15,7 @@
 #include "scheduler/TaskStatus.h"
 #include "scheduler/Tasking.h"
 #include "scheduler/windows/TaskItem.h"
+#include "scheduler/windows/TaskListModel.h"
 #include "scheduler/windows/TaskSeek.h"
 #include "scheduler/windows/TaskViews.h"
 #include "storage/TableModel.h"
@@ -29,7 +30,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -48,8 +48,6 @@ namespace tessarin
 
 namespace
 {
-
-const QColor kFinishedRow(172, 252, 219);
 
 void logged(const Status &status, const char *what)
 {
@@ -73,39 +71,6 @@ QString lunarText(QString text)
 {
     return session().isTraditional() ? LunarTraditional(text) : text;
 }
-
-// The list grid: kinds by name, finished rows coloured, "False" shown empty.
-class TaskListModel : public QIdentityProxyModel
-{
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-    TableModel *table() const { return static_cast<TableModel *>(sourceModel()); }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        TDataSet *rows = table()->dataSet();
-        const QString field = rows->FieldAt(table()->fieldIndexOfColumn(index.column())).FieldName();
-        if (role == Qt::BackgroundRole) {
-            const QVariant status = rows->valueAt(index.row(), rows->FieldIndex(QStringLiteral("Status")));
-            if (status.toString() == GetLangStr(QStringLiteral("HaveFinished"))) return kFinishedRow;
-        }
-        if (role == Qt::DisplayRole) {
-            const QVariant value = QIdentityProxyModel::data(index, role);
-            if (field.compare(u"TaskType", Qt::CaseInsensitive) == 0) {
-                static const char *const kinds[] = {"TaskKind1", "TaskKind2", "TaskKind3", "TaskKind4",
-                                                    "TaskKind5"};
-                const int kind = value.toInt();
-                const QString name = GetLangStr(QLatin1String(kinds[kind >= 1 && kind <= 5 ? kind - 1 : 0]));
-                return name.isEmpty() ? value : QVariant(name);
-            }
-            if (value.typeId() == QMetaType::Bool)
-                return value.toBool() ? GetLangStr(QStringLiteral("YesStr")) : QString();
-            if (value.toString() == u"False") return QString();
-            return value;
-        }
-        return QIdentityProxyModel::data(index, role);
-    }
-};
 
 QAction *newAction(const char *name, const char16_t *text, QObject *parent)
 {
@@ -455,6 +420,7 @@ QWidget *TTaskFrm::buildListPage()
     if (hasDm()) {
         m_listModel = new TableModel(&dm().TaskQry, this);
         auto *proxy = new TaskListModel(this);
+        m_iconDelegate = new CentredIconDelegate(this);
         proxy->setSourceModel(m_listModel);
         TaskGrid->setModel(proxy);
         connect(m_listModel, &QAbstractItemModel::modelReset, this, [this] {
@@ -467,6 +433,11 @@ QWidget *TTaskFrm::buildListPage()
                 for (int c = 0; c < 9; ++c)
                     m_listModel->setTitle(columns[c], QString::fromUtf16(titles[c]));
                 ApplyLanguage(this);
+                // The icon columns need only the room of their titles, in any language.
+                for (int c : {0, 6}) {
+                    TaskGrid->setItemDelegateForColumn(c, m_iconDelegate);
+                    TaskGrid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+                }
             }
         });
     }

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QWidget>
 
+class QAbstractItemDelegate;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -124,6 +125,7 @@ private:
     int m_marksYear = 0, m_marksMonth = 0;
     QWidget *m_returnPage = nullptr;
     TableModel *m_listModel = nullptr;
+    QAbstractItemDelegate *m_iconDelegate = nullptr;
 };
 
 } // namespace tessarin
