@@ -1,0 +1,458 @@
+// The CalDAV/CardDAV client and two-way sync against a real Radicale server on 127.0.0.1.
+#include "RadicaleServer.h"
+#include "support/TestSupport.h"
+
+#include "platform/LangFile.h"
+#include "sync/DavClient.h"
+#include "sync/DavDiscovery.h"
+#include "sync/DavLocalStore.h"
+#include "sync/DavSync.h"
+#include "sync/DavXml.h"
+
+#include <QMap>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tessarin;
+
+namespace
+{
+
+// Records kept in memory: id -> text, with a stamp that moves on every change.
+class MemoryStore : public DavLocalStore
+{
+public:
+    explicit MemoryStore(bool book) : m_book(book) {}
+
+    bool addressBook() const override { return m_book; }
+    QList<DavLocalItem> items() override
+    {
+        QList<DavLocalItem> list;
+        for (auto it = m_records.cbegin(); it != m_records.cend(); ++it)
+            list << DavLocalItem{it.key(), QString::number(it->stamp), DavPayloadUid(it->text)};
+        return list;
+    }
+    QByteArray payload(const QString &id) override { return m_records.value(id).text; }
+    Status apply(const QString &id, const QByteArray &payload, DavLocalItem *result) override
+    {
+        if (DavPayloadUid(payload).isEmpty()) return Status::error(QStringLiteral("no UID"));
+        const QString key = id.isEmpty() ? QStringLiteral("L%1").arg(++m_next) : id;
+        m_records[key] = {payload, ++m_clock};
+        *result = {key, QString::number(m_clock), DavPayloadUid(payload)};
+        return {};
+    }
+    Status remove(const QString &id) override
+    {
+        m_records.remove(id);
+        return {};
+    }
+
+    // Test side: what a user does.
+    QString add(const QByteArray &text)
+    {
+        DavLocalItem item;
+        (void)apply(QString(), text, &item); // every text given here has a UID
+        return item.id;
+    }
+    void edit(const QString &id, const QByteArray &text) { m_records[id] = {text, ++m_clock}; }
+    QString idOf(const QString &uid) const
+    {
+        for (auto it = m_records.cbegin(); it != m_records.cend(); ++it)
+            if (DavPayloadUid(it->text) == uid) return it.key();
+        return {};
+    }
+    QStringList uids() const
+    {
+        QStringList list;
+        for (const Record &r : m_records)
+            list << DavPayloadUid(r.text);
+        list.sort();
+        return list;
+    }
+
+private:
+    struct Record {
+        QByteArray text;
+        int stamp = 0;
+    };
+    bool m_book;
+    QMap<QString, Record> m_records;
+    int m_next = 0;
+    int m_clock = 0;
+};
+
+QByteArray itemText(bool book, const QString &uid, const QString &title)
+{
+    if (book)
+        return QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%1\r\nFN:%2\r\nN:%2;;;;\r\nEND:VCARD\r\n")
+            .arg(uid, title)
+            .toUtf8();
+    return QStringLiteral(
+               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:%1\r\n"
+               "DTSTAMP:20260101T000000Z\r\nDTSTART:20260301T090000Z\r\nSUMMARY:%2\r\nEND:VEVENT\r\n"
+               "END:VCALENDAR\r\n")
+        .arg(uid, title)
+        .toUtf8();
+}
+
+} // namespace
+
+class TestDavSync : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::StagedFolder> m_folder;
+    std::unique_ptr<test::RadicaleServer> m_server;
+    QTemporaryDir m_stateDir;
+
+    std::unique_ptr<DavClient>
+    client(const QString &password = QLatin1String(test::RadicaleServer::kPassword))
+    {
+        auto c = std::make_unique<DavClient>(m_server->root(), QLatin1String(test::RadicaleServer::kUser),
+                                             [password] { return password; });
+        c->setTimeout(10000);
+        return c;
+    }
+    DavCollection collection(DavClient &c, bool book)
+    {
+        DavCollection col;
+        [&] {
+            QVERIFY_OK(ReadDavCollection(c, book ? m_server->addressBook() : m_server->calendar(), &col));
+        }();
+        return col;
+    }
+    QUrl itemUrl(bool book, const QString &name)
+    {
+        return (book ? m_server->addressBook() : m_server->calendar()).resolved(QUrl(name));
+    }
+    // The UIDs of every item on the server.
+    QStringList serverUids(DavClient &c, bool book)
+    {
+        const DavCollection col = collection(c, book);
+        dav::MultiStatus ms;
+        QString error;
+        const DavReply listing = c.propfind(col.url, 1, dav::etagQuery());
+        if (!listing.ok() || !dav::parseMultiStatus(listing.body, &ms, &error))
+            return {QStringLiteral("listing failed")};
+        QStringList uids;
+        for (const dav::Response &r : std::as_const(ms.responses))
+            if (!r.isCollection) uids << DavPayloadUid(c.get(c.resolve(r.href)).body);
+        uids.sort();
+        return uids;
+    }
+    QString statePath(bool book) const
+    {
+        return m_stateDir.filePath(book ? QStringLiteral("book.json") : QStringLiteral("cal.json"));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_folder = std::make_unique<test::StagedFolder>();
+        OpenLangFile(QStringLiteral("English.ini"));
+    }
+
+    void init()
+    {
+        if (!test::RadicaleServer::installed())
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        m_server = std::make_unique<test::RadicaleServer>();
+        QVERIFY(m_server->start());
+        QFile::remove(statePath(true));
+        QFile::remove(statePath(false));
+    }
+
+    void cleanup() { m_server.reset(); }
+
+    void urlCheck_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https anywhere") << "https://dav.example.com/" << true;
+        QTest::newRow("http on 127.0.0.1") << "http://127.0.0.1:5232/" << true;
+        QTest::newRow("http on ::1") << "http://[::1]:5232/" << true;
+        QTest::newRow("http on localhost") << "http://localhost/" << true;
+        QTest::newRow("http elsewhere") << "http://dav.example.com/" << false;
+        QTest::newRow("http on a LAN address") << "http://192.168.1.2/" << false;
+        QTest::newRow("other scheme") << "ftp://dav.example.com/" << false;
+        QTest::newRow("no host") << "https:///x" << false;
+    }
+    void urlCheck()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        const Status s = DavClient::checkUrl(QUrl(url));
+        QCOMPARE(s.ok(), allowed);
+        if (!allowed) {
+            QVERIFY(s.message().startsWith(QStringLiteral("Only secure addresses")));
+            // Nothing is sent to a refused address.
+            DavClient c(QUrl(url), QStringLiteral("u"), [] { return QStringLiteral("p"); });
+            QCOMPARE(c.get(QUrl(url)).error, DavError::InsecureUrl);
+        }
+    }
+
+    void discovery()
+    {
+        auto c = client();
+        DavDiscovered found;
+        QVERIFY_OK(DiscoverDav(*c, &found));
+        QCOMPARE(found.principal.path(), QStringLiteral("/alice/"));
+        QCOMPARE(found.calendars.size(), 1);
+        QCOMPARE(found.addressBooks.size(), 1);
+        QCOMPARE(found.calendars.first().url, m_server->calendar());
+        QCOMPARE(found.calendars.first().displayName, QStringLiteral("Calendar"));
+        QVERIFY(found.calendars.first().components.contains(QStringLiteral("VTODO")));
+        QCOMPARE(found.addressBooks.first().url, m_server->addressBook());
+        QVERIFY(found.addressBooks.first().syncCollection);
+    }
+
+    void wrongPassword()
+    {
+        auto c = client(QStringLiteral("wrong"));
+        DavDiscovered found;
+        const Status s = DiscoverDav(*c, &found);
+        QVERIFY(!s.ok());
+        // The well-known address leads to the root, which refuses the login.
+        QCOMPARE(s.message(), GetLangStr(QStringLiteral("DavSync"), QStringLiteral("DavAuthFailed"))
+                                  .arg(m_server->root().toString()));
+        // No password given at all fails the same way, asking the provider only once.
+        int asked = 0;
+        DavClient none(m_server->root(), QStringLiteral("alice"), [&asked] {
+            ++asked;
+            return QString();
+        });
+        QCOMPARE(none.get(m_server->calendar()).error, DavError::Authentication);
+        QCOMPARE(none.get(m_server->addressBook()).error, DavError::Authentication);
+        QCOMPARE(asked, 1);
+    }
+
+    void putGetDeleteWithEtags()
+    {
+        auto c = client();
+        const QUrl url = itemUrl(true, QStringLiteral("a.vcf"));
+        const QByteArray type("text/vcard");
+        const DavReply created = c->put(url, itemText(true, "a", "甲"), type, QString());
+        QVERIFY2(created.ok(), qPrintable(created.message));
+        QVERIFY(!created.etag.isEmpty());
+        // A second "new" item at the same place is refused, not overwritten.
+        QCOMPARE(c->put(url, itemText(true, "a", "乙"), type, QString()).error, DavError::Precondition);
+
+        const DavReply changed = c->put(url, itemText(true, "a", "丙"), type, created.etag);
+        QVERIFY2(changed.ok(), qPrintable(changed.message));
+        const DavReply stale = c->put(url, itemText(true, "a", "丁"), type, created.etag);
+        QCOMPARE(stale.error, DavError::Precondition);
+        QCOMPARE(stale.status, 412);
+        QVERIFY(!stale.message.isEmpty());
+
+        const DavReply got = c->get(url);
+        QVERIFY(got.ok());
+        QVERIFY(QString::fromUtf8(got.body).contains(QStringLiteral("丙")));
+        QCOMPARE(got.etag, changed.etag);
+
+        QCOMPARE(c->remove(url, created.etag).error, DavError::Precondition);
+        QVERIFY(c->remove(url, changed.etag).ok());
+        QCOMPARE(c->get(url).status, 404);
+        QCOMPARE(c->get(url).error, DavError::Refused);
+    }
+
+    void firstSyncBothWays_data()
+    {
+        QTest::addColumn<bool>("book");
+        QTest::newRow("cards") << true;
+        QTest::newRow("schedule items") << false;
+    }
+    void firstSyncBothWays()
+    {
+        QFETCH(bool, book);
+        auto c = client();
+        const DavCollection col = collection(*c, book);
+        MemoryStore store(book);
+        for (int i = 1; i <= 3; ++i) {
+            store.add(itemText(book, QStringLiteral("local-%1").arg(i), QStringLiteral("本地%1").arg(i)));
+            QVERIFY(c->put(itemUrl(book, QStringLiteral("r%1").arg(i)),
+                           itemText(book, QStringLiteral("remote-%1").arg(i), "远程"), "text/plain",
+                           QString())
+                        .ok());
+        }
+        DavSyncReport report;
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(book), {}, &report));
+        QCOMPARE(report.pulled, 3);
+        QCOMPARE(report.pushed, 3);
+        QCOMPARE(report.conflicts, 0);
+        QCOMPARE(report.refused, QStringList());
+        QCOMPARE(report.log.size(), 6);
+        const QStringList all{"local-1", "local-2", "local-3", "remote-1", "remote-2", "remote-3"};
+        QCOMPARE(store.uids(), all);
+        QCOMPARE(serverUids(*c, book), all);
+
+        // Nothing changed: nothing moves.
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(book), {}, &report));
+        QCOMPARE(report.pulled + report.pushed + report.deletedLocal + report.deletedRemote, 0);
+    }
+
+    // Edits and deletions made on one side arrive on the other, with and without the
+    // sync-collection report.
+    void editsAndDeletions_data()
+    {
+        QTest::addColumn<bool>("book");
+        QTest::addColumn<bool>("syncReport");
+        QTest::newRow("cards, sync-collection") << true << true;
+        QTest::newRow("cards, ETags") << true << false;
+        QTest::newRow("schedule items, sync-collection") << false << true;
+        QTest::newRow("schedule items, ETags") << false << false;
+    }
+    void editsAndDeletions()
+    {
+        QFETCH(bool, book);
+        QFETCH(bool, syncReport);
+        auto c = client();
+        DavCollection col = collection(*c, book);
+        col.syncCollection = syncReport;
+        MemoryStore store(book);
+        for (const char *uid : {"a", "b", "c", "d"})
+            store.add(itemText(book, uid, "原"));
+        DavSyncReport report;
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(book), {}, &report));
+
+        // Server side: edit a, delete b. Local side: edit c, delete d.
+        const QUrl a = itemUrl(book, book ? "a.vcf" : "a.ics");
+        QVERIFY(c->put(a, itemText(book, "a", "手机改"), "text/plain", c->get(a).etag).ok());
+        const QUrl b = itemUrl(book, book ? "b.vcf" : "b.ics");
+        QVERIFY(c->remove(b, QString()).ok());
+        store.edit(store.idOf("c"), itemText(book, "c", "电脑改"));
+        QVERIFY_OK(store.remove(store.idOf("d")));
+
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(book), {}, &report));
+        QCOMPARE(report.pulled, 1);
+        QCOMPARE(report.pushed, 1);
+        QCOMPARE(report.deletedLocal, 1);
+        QCOMPARE(report.deletedRemote, 1);
+        QCOMPARE(report.conflicts, 0);
+        QCOMPARE(report.refused, QStringList());
+        QCOMPARE(store.uids(), QStringList({"a", "c"}));
+        QCOMPARE(serverUids(*c, book), QStringList({"a", "c"}));
+        QVERIFY(QString::fromUtf8(store.payload(store.idOf("a"))).contains(QStringLiteral("手机改")));
+        QVERIFY(QString::fromUtf8(c->get(itemUrl(book, book ? "c.vcf" : "c.ics")).body)
+                    .contains(QStringLiteral("电脑改")));
+    }
+
+    // A record changed on both sides is put to the user once; the answer decides.
+    void conflictAskedOnce_data()
+    {
+        QTest::addColumn<bool>("keepLocal");
+        QTest::newRow("keep the local record") << true;
+        QTest::newRow("take the server's") << false;
+    }
+    void conflictAskedOnce()
+    {
+        QFETCH(bool, keepLocal);
+        auto c = client();
+        const DavCollection col = collection(*c, true);
+        MemoryStore store(true);
+        const QString id = store.add(itemText(true, "x", "原"));
+        DavSyncReport report;
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), {}, &report));
+        const QUrl url = itemUrl(true, "x.vcf");
+        QVERIFY(c->put(url, itemText(true, "x", "手机"), "text/vcard", c->get(url).etag).ok());
+        store.edit(id, itemText(true, "x", "电脑"));
+
+        QList<DavConflict> asked;
+        DavSyncHooks hooks;
+        hooks.keepLocal = [&](const DavConflict &conflict) {
+            asked << conflict;
+            return keepLocal;
+        };
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), hooks, &report));
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().current.contains(QStringLiteral("电脑")));
+        QVERIFY(asked.first().incoming.contains(QStringLiteral("手机")));
+        QCOMPARE(asked.first().label, QStringLiteral("Contacts"));
+        const QString winner = keepLocal ? QStringLiteral("电脑") : QStringLiteral("手机");
+        QVERIFY(QString::fromUtf8(store.payload(id)).contains(winner));
+        QVERIFY(QString::fromUtf8(c->get(url).body).contains(winner));
+
+        // Settled: the next sync asks nothing and moves nothing.
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), hooks, &report));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(report.pulled + report.pushed, 0);
+    }
+
+    // The server's item changes after the listing, just before the local change is pushed:
+    // the push is refused (412) and becomes a conflict; the phone's change is not overwritten.
+    void stalePushBecomesConflict()
+    {
+        auto c = client();
+        const DavCollection col = collection(*c, true);
+        MemoryStore store(true);
+        const QString id = store.add(itemText(true, "x", "原"));
+        DavSyncReport report;
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), {}, &report));
+        store.edit(id, itemText(true, "x", "电脑"));
+
+        auto phone = client();
+        const QUrl url = itemUrl(true, "x.vcf");
+        DavSyncHooks hooks;
+        hooks.progress = [&](int done, int) {
+            if (done == 1)
+                QVERIFY(
+                    phone->put(url, itemText(true, "x", "手机"), "text/vcard", phone->get(url).etag).ok());
+        };
+        int asked = 0;
+        hooks.keepLocal = [&](const DavConflict &) {
+            ++asked;
+            return false;
+        };
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), hooks, &report));
+        QCOMPARE(asked, 1);
+        QCOMPARE(report.conflicts, 1);
+        QVERIFY(QString::fromUtf8(c->get(url).body).contains(QStringLiteral("手机")));
+        QVERIFY(QString::fromUtf8(store.payload(id)).contains(QStringLiteral("手机")));
+    }
+
+    // The server dies part-way through a first sync and comes back: the next sync finishes
+    // the work with nothing lost or created twice, and asks nothing.
+    void serverStoppedMidSync()
+    {
+        auto c = client();
+        const DavCollection col = collection(*c, true);
+        MemoryStore store(true);
+        QStringList all;
+        for (int i = 0; i < 12; ++i) {
+            const QString local = QStringLiteral("local-%1").arg(i, 2, 10, QLatin1Char('0'));
+            const QString remote = QStringLiteral("remote-%1").arg(i, 2, 10, QLatin1Char('0'));
+            store.add(itemText(true, local, "本地"));
+            QVERIFY(c->put(itemUrl(true, remote + ".vcf"), itemText(true, remote, "远程"), "text/vcard",
+                           QString())
+                        .ok());
+            all << local << remote;
+        }
+        all.sort();
+        DavSyncHooks hooks;
+        hooks.progress = [&](int done, int) {
+            if (done == 18) m_server->stop();
+        };
+        int asked = 0;
+        hooks.keepLocal = [&](const DavConflict &) {
+            ++asked;
+            return true;
+        };
+        DavSyncReport report;
+        const Status cut = SyncDavCollection(*c, col, store, statePath(true), hooks, &report);
+        QVERIFY(!cut.ok());
+        QVERIFY(cut.message().startsWith(QStringLiteral("The server")));
+        QVERIFY(report.pulled + report.pushed > 0);
+
+        QVERIFY(m_server->start());
+        hooks.progress = {};
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), hooks, &report));
+        QCOMPARE(asked, 0);
+        QCOMPARE(store.uids(), all);
+        QCOMPARE(serverUids(*c, true), all);
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), hooks, &report));
+        QCOMPARE(report.pulled + report.pushed, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDavSync)
+#include "test_davsync.moc"
