@@ -27,7 +27,7 @@ bool RadicaleServer::installed()
     return !QStandardPaths::findExecutable(QStringLiteral("radicale")).isEmpty();
 }
 
-RadicaleServer::RadicaleServer()
+RadicaleServer::RadicaleServer(bool tls) : m_tls(tls)
 {
     QTcpServer probe;
     if (probe.listen(QHostAddress::LocalHost, 0)) m_port = probe.serverPort();
@@ -39,8 +39,11 @@ RadicaleServer::RadicaleServer()
         root + QStringLiteral("/calendar/.Radicale.props"),
         R"({"tag": "VCALENDAR", "D:displayname": "Calendar", "C:supported-calendar-component-set": "VEVENT,VTODO"})");
     (void)writeFile(dir + QStringLiteral("/users"), QByteArray(kUser) + ':' + QByteArray(kPassword) + '\n');
+    const QString cert = QStringLiteral(TESSARIN_FIXTURES "/dav/selfsigned");
+    const QString tlsLines =
+        tls ? QStringLiteral("ssl = True\ncertificate = %1.crt\nkey = %1.key\n").arg(cert) : QString();
     (void)writeFile(dir + QStringLiteral("/config"),
-                    QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
+                    QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n%3"
                                    "[auth]\ntype = htpasswd\n"
                                    "htpasswd_filename = %2/users\n"
                                    "htpasswd_encryption = plain\ndelay = 0\n"
@@ -49,7 +52,7 @@ RadicaleServer::RadicaleServer()
                                    "[web]\ntype = none\n"
                                    "[logging]\nlevel = warning\n")
                         .arg(m_port)
-                        .arg(dir)
+                        .arg(dir, tlsLines)
                         .toUtf8());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 }
@@ -85,7 +88,9 @@ void RadicaleServer::stop()
 
 QUrl RadicaleServer::root() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2/")
+                    .arg(m_tls ? QLatin1String("https") : QLatin1String("http"))
+                    .arg(m_port));
 }
 
 QUrl RadicaleServer::addressBook() const

@@ -227,6 +227,22 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
     }
 
+    // A server whose certificate fails the system's check is not spoken to, and says why.
+    void certificateRefused()
+    {
+        test::RadicaleServer tlsServer(true);
+        QVERIFY(tlsServer.start());
+        DavClient c(tlsServer.root(), QStringLiteral("alice"), [] { return QStringLiteral("x"); });
+        DavDiscovered found;
+        const Status s = DiscoverDav(c, &found);
+        QVERIFY(!s.ok());
+        const QString expected =
+            GetLangStr(QStringLiteral("DavSync"), QStringLiteral("DavCertFailed"))
+                .arg(tlsServer.root().resolved(QUrl("/.well-known/caldav")).toString(), QString());
+        QVERIFY2(s.message().startsWith(expected), qPrintable(s.message()));
+        QCOMPARE(c.get(tlsServer.calendar()).error, DavError::Certificate);
+    }
+
     void putGetDeleteWithEtags()
     {
         auto c = client();
