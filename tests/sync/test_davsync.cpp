@@ -61,6 +61,16 @@ private:
         uids.sort();
         return uids;
     }
+    // Starts a fresh server for the test, or skips it where radicale is missing.
+    bool startServer()
+    {
+        if (!test::RadicaleServer::installed()) return false;
+        m_server = std::make_unique<test::RadicaleServer>();
+        QFile::remove(statePath(true));
+        QFile::remove(statePath(false));
+        return m_server->start();
+    }
+
     QString statePath(bool book) const
     {
         return m_stateDir.filePath(book ? QStringLiteral("book.json") : QStringLiteral("cal.json"));
@@ -71,16 +81,6 @@ private Q_SLOTS:
     {
         m_folder = std::make_unique<test::StagedFolder>();
         OpenLangFile(QStringLiteral("English.ini"));
-    }
-
-    void init()
-    {
-        if (!test::RadicaleServer::installed())
-            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
-        m_server = std::make_unique<test::RadicaleServer>();
-        QVERIFY(m_server->start());
-        QFile::remove(statePath(true));
-        QFile::remove(statePath(false));
     }
 
     void cleanup() { m_server.reset(); }
@@ -112,8 +112,54 @@ private Q_SLOTS:
         }
     }
 
+    // What the client makes of answers: removed items, missing properties, and answers that
+    // are not a multistatus at all.
+    void multiStatus_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("summary"); // href status etag, per response; then the token
+        const QByteArray head = R"(<?xml version="1.0"?><d:multistatus xmlns:d="DAV:">)";
+        QTest::newRow("changed and removed items, token")
+            << head +
+                   R"(<d:response><d:href>/a/1.vcf</d:href><d:propstat><d:prop><d:getetag>"e1"</d:getetag>)"
+                   R"(</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>)"
+                   R"(<d:response><d:href>/a/2.vcf</d:href><d:status>HTTP/1.1 404 Not Found</d:status>)"
+                   R"(</d:response><d:sync-token>http://x/sync/7</d:sync-token></d:multistatus>)"
+            << true << R"(/a/1.vcf 200 "e1";/a/2.vcf 404 ;http://x/sync/7)";
+        QTest::newRow("a property the server lacks")
+            << head +
+                   R"(<d:response><d:href>/a/</d:href><d:propstat><d:prop><d:displayname>Book</d:displayname>)"
+                   R"(</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat><d:propstat><d:prop>)"
+                   R"(<d:getetag/></d:prop><d:status>HTTP/1.1 404 Not Found</d:status></d:propstat>)"
+                   R"(</d:response></d:multistatus>)"
+            << true << "/a/ 200 ;";
+        QTest::newRow("cut short") << head + "<d:response><d:href>/a/1" << false << "";
+        QTest::newRow("not a multistatus") << QByteArray("<html><body>Login</body></html>") << false << "";
+        QTest::newRow("empty") << QByteArray() << false << "";
+    }
+    void multiStatus()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, readable);
+        QFETCH(QString, summary);
+        dav::MultiStatus ms;
+        QString error;
+        QCOMPARE(dav::parseMultiStatus(body, &ms, &error), readable);
+        QCOMPARE(error.isEmpty(), readable);
+        if (!readable) return;
+        QStringList parts;
+        for (const dav::Response &r : std::as_const(ms.responses))
+            parts << QStringLiteral("%1 %2 %3").arg(r.href).arg(r.status).arg(r.etag);
+        parts << ms.syncToken;
+        QCOMPARE(parts.join(QLatin1Char(';')), summary);
+    }
+
     void discovery()
     {
+        if (!test::RadicaleServer::installed())
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        QVERIFY(startServer());
         auto c = client();
         DavDiscovered found;
         QVERIFY_OK(DiscoverDav(*c, &found));
@@ -129,6 +175,9 @@ private Q_SLOTS:
 
     void wrongPassword()
     {
+        if (!test::RadicaleServer::installed())
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        QVERIFY(startServer());
         auto c = client(QStringLiteral("wrong"));
         DavDiscovered found;
         const Status s = DiscoverDav(*c, &found);
@@ -150,6 +199,8 @@ private Q_SLOTS:
     // A server whose certificate fails the system's check is not spoken to, and says why.
     void certificateRefused()
     {
+        if (!test::RadicaleServer::installed())
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
         test::RadicaleServer tlsServer(true);
         QVERIFY(tlsServer.start());
         DavClient c(tlsServer.root(), QStringLiteral("alice"), [] { return QStringLiteral("x"); });
@@ -165,6 +216,9 @@ private Q_SLOTS:
 
     void putGetDeleteWithEtags()
     {
+        if (!test::RadicaleServer::installed())
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        QVERIFY(startServer());
         auto c = client();
         const QUrl url = itemUrl(true, QStringLiteral("a.vcf"));
         const QByteArray type("text/vcard");
@@ -200,6 +254,9 @@ private Q_SLOTS:
     }
     void firstSyncBothWays()
     {
+        if (!test::RadicaleServer::installed())
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        QVERIFY(startServer());
         QFETCH(bool, book);
         auto c = client();
         const DavCollection col = collection(*c, book);
@@ -240,6 +297,9 @@ private Q_SLOTS:
     }
     void editsAndDeletions()
     {
+        if (!test::RadicaleServer::installed())
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        QVERIFY(startServer());
         QFETCH(bool, book);
         QFETCH(bool, syncReport);
         auto c = client();
@@ -282,6 +342,9 @@ private Q_SLOTS:
     }
     void conflictAskedOnce()
     {
+        if (!test::RadicaleServer::installed())
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        QVERIFY(startServer());
         QFETCH(bool, keepLocal);
         auto c = client();
         const DavCollection col = collection(*c, true);
@@ -318,6 +381,9 @@ private Q_SLOTS:
     // the push is refused (412) and becomes a conflict; the phone's change is not overwritten.
     void stalePushBecomesConflict()
     {
+        if (!test::RadicaleServer::installed())
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        QVERIFY(startServer());
         auto c = client();
         const DavCollection col = collection(*c, true);
         MemoryStore store(true);
@@ -350,6 +416,9 @@ private Q_SLOTS:
     // the work with nothing lost or created twice, and asks nothing.
     void serverStoppedMidSync()
     {
+        if (!test::RadicaleServer::installed())
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        QVERIFY(startServer());
         auto c = client();
         const DavCollection col = collection(*c, true);
         MemoryStore store(true);
