@@ -4,6 +4,10 @@
 #include "support/TestSupport.h"
 
 #include "platform/LangFile.h"
+#include "platform/Session.h"
+#include "storage/Settings.h"
+#include "storage/datamod.h"
+#include "sync/DavAccount.h"
 #include "sync/DavClient.h"
 #include "sync/DavDiscovery.h"
 #include "sync/DavLocalStore.h"
@@ -153,6 +157,38 @@ private Q_SLOTS:
             parts << QStringLiteral("%1 %2 %3").arg(r.href).arg(r.status).arg(r.etag);
         parts << ms.syncToken;
         QCOMPARE(parts.join(QLatin1Char(';')), summary);
+    }
+
+    // The account lives in the signed-in user's settings; a password typed into the address
+    // is not kept with it.
+    void accountSettings()
+    {
+        Tdm dm;
+        dm.setProgramFolder(m_folder->path());
+        installSettingsStore(&dm.sysdef, &dm.SysQry);
+        session().CurUserName = QStringLiteral("张三");
+        DavAccount account;
+        account.server = QUrl(QStringLiteral("https://zhang:topsecret@dav.example.com/"));
+        account.user = QStringLiteral("zhang");
+        account.calendar = QUrl(QStringLiteral("https://dav.example.com/zhang/calendar/"));
+        account.addressBook = QUrl(QStringLiteral("https://dav.example.com/zhang/contacts/"));
+        account.intervalMinutes = 15;
+        SaveDavAccount(account);
+        QVERIFY_OK(lastSettingsStatus());
+
+        const DavAccount back = LoadDavAccount();
+        QCOMPARE(back.server, QUrl(QStringLiteral("https://dav.example.com/")));
+        QCOMPARE(back.user, account.user);
+        QCOMPARE(back.calendar, account.calendar);
+        QCOMPARE(back.addressBook, account.addressBook);
+        QCOMPARE(back.intervalMinutes, 15);
+        QVERIFY(back.configured());
+        QVERIFY(DavStatePath(back.calendar) != DavStatePath(back.addressBook));
+
+        session().CurUserName = QStringLiteral("李四");
+        QVERIFY(!LoadDavAccount().configured());
+        installSettingsStore(nullptr, nullptr);
+        session() = Session();
     }
 
     void discovery()
