@@ -380,4 +380,29 @@ Status SyncDavCollection(DavClient &client, const DavCollection &collection, Dav
     return s;
 }
 
+Status SyncDavAccount(const DavAccount &account, const DavPasswordProvider &password, DavLocalStore *cards,
+                      DavLocalStore *items, const DavSyncHooks &hooks, DavSyncReport *report)
+{
+    *report = {};
+    DavClient client(account.server, account.user, password);
+    const std::pair<QUrl, DavLocalStore *> pairs[] = {{account.addressBook, cards},
+                                                      {account.calendar, items}};
+    for (const auto &[url, store] : pairs) {
+        if (url.isEmpty() || !store) continue;
+        DavCollection collection;
+        if (Status s = ReadDavCollection(client, url, &collection); !s) return s;
+        DavSyncReport one;
+        const Status s = SyncDavCollection(client, collection, *store, DavStatePath(url), hooks, &one);
+        report->pulled += one.pulled;
+        report->pushed += one.pushed;
+        report->deletedLocal += one.deletedLocal;
+        report->deletedRemote += one.deletedRemote;
+        report->conflicts += one.conflicts;
+        report->refused += one.refused;
+        report->log += one.log;
+        if (!s) return s;
+    }
+    return {};
+}
+
 } // namespace tessarin

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "storage/Status.h"
+#include "sync/DavAccount.h"
 #include "sync/DavClient.h"
 #include "sync/DavDiscovery.h"
 
@@ -62,5 +63,12 @@ struct DavSyncReport {
 // and the next sync goes on from there. Items refused one by one are in `report`, not errors.
 Status SyncDavCollection(DavClient &client, const DavCollection &collection, DavLocalStore &store,
                          const QString &statePath, const DavSyncHooks &hooks, DavSyncReport *report);
+
+// Syncs the account's address book with `cards` and its calendar with `items` (either may be
+// null, and an account without that collection skips it), each with its state in the user's
+// data folder (DavStatePath). The reports of both are added up in `report`. Stops at the
+// first collection that could not be synced; the one before stays synced.
+Status SyncDavAccount(const DavAccount &account, const DavPasswordProvider &password, DavLocalStore *cards,
+                      DavLocalStore *items, const DavSyncHooks &hooks, DavSyncReport *report);
 
 } // namespace tessarin

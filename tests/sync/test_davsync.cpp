@@ -232,6 +232,37 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
     }
 
+    // The account's two collections are synced in one go, each with its own state in the
+    // user's data folder.
+    void accountSync()
+    {
+        if (!test::RadicaleServer::installed())
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        QVERIFY(startServer());
+        QTemporaryDir userData;
+        session().UserDataPath = userData.path() + QLatin1Char('/');
+        DavAccount account;
+        account.server = m_server->root();
+        account.user = QLatin1String(test::RadicaleServer::kUser);
+        account.addressBook = m_server->addressBook();
+        account.calendar = m_server->calendar();
+        MemoryStore cards(true), items(false);
+        cards.add(itemText(true, "card", "卡"));
+        items.add(itemText(false, "event", "约"));
+        auto password = [] { return QLatin1String(test::RadicaleServer::kPassword); };
+        DavSyncReport report;
+        QVERIFY_OK(SyncDavAccount(account, password, &cards, &items, {}, &report));
+        QCOMPARE(report.pushed, 2);
+        QVERIFY(QFile::exists(DavStatePath(account.addressBook)));
+        QVERIFY(QFile::exists(DavStatePath(account.calendar)));
+        auto c = client();
+        QCOMPARE(serverUids(*c, true), QStringList{"card"});
+        QCOMPARE(serverUids(*c, false), QStringList{"event"});
+        QVERIFY_OK(SyncDavAccount(account, password, &cards, &items, {}, &report));
+        QCOMPARE(report.pushed + report.pulled, 0);
+        session() = Session();
+    }
+
     // A server whose certificate fails the system's check is not spoken to, and says why.
     void certificateRefused()
     {
