@@ -18,6 +18,18 @@
 
 using namespace tessarin;
 
+// Skips a test where the radicale program is missing; starts a fresh server for it.
+#define REQUIRE_RADICALE()                                                                                   \
+    do {                                                                                                     \
+        if (!test::RadicaleServer::installed())                                                              \
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");                                \
+    } while (false)
+#define START_SERVER()                                                                                       \
+    do {                                                                                                     \
+        REQUIRE_RADICALE();                                                                                  \
+        QVERIFY(startServer());                                                                              \
+    } while (false)
+
 using test::itemText;
 using test::MemoryStore;
 
@@ -193,9 +205,7 @@ private Q_SLOTS:
 
     void discovery()
     {
-        if (!test::RadicaleServer::installed())
-            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
-        QVERIFY(startServer());
+        START_SERVER();
         auto c = client();
         DavDiscovered found;
         QVERIFY_OK(DiscoverDav(*c, &found));
@@ -211,9 +221,7 @@ private Q_SLOTS:
 
     void wrongPassword()
     {
-        if (!test::RadicaleServer::installed())
-            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
-        QVERIFY(startServer());
+        START_SERVER();
         auto c = client(QStringLiteral("wrong"));
         DavDiscovered found;
         const Status s = DiscoverDav(*c, &found);
@@ -236,9 +244,7 @@ private Q_SLOTS:
     // user's data folder.
     void accountSync()
     {
-        if (!test::RadicaleServer::installed())
-            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
-        QVERIFY(startServer());
+        START_SERVER();
         QTemporaryDir userData;
         session().UserDataPath = userData.path() + QLatin1Char('/');
         DavAccount account;
@@ -266,8 +272,7 @@ private Q_SLOTS:
     // A server whose certificate fails the system's check is not spoken to, and says why.
     void certificateRefused()
     {
-        if (!test::RadicaleServer::installed())
-            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        REQUIRE_RADICALE();
         test::RadicaleServer tlsServer(true);
         QVERIFY(tlsServer.start());
         DavClient c(tlsServer.root(), QStringLiteral("alice"), [] { return QStringLiteral("x"); });
@@ -283,9 +288,7 @@ private Q_SLOTS:
 
     void putGetDeleteWithEtags()
     {
-        if (!test::RadicaleServer::installed())
-            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
-        QVERIFY(startServer());
+        START_SERVER();
         auto c = client();
         const QUrl url = itemUrl(true, QStringLiteral("a.vcf"));
         const QByteArray type("text/vcard");
@@ -321,9 +324,7 @@ private Q_SLOTS:
     }
     void firstSyncBothWays()
     {
-        if (!test::RadicaleServer::installed())
-            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
-        QVERIFY(startServer());
+        START_SERVER();
         QFETCH(bool, book);
         auto c = client();
         const DavCollection col = collection(*c, book);
@@ -364,9 +365,7 @@ private Q_SLOTS:
     }
     void editsAndDeletions()
     {
-        if (!test::RadicaleServer::installed())
-            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
-        QVERIFY(startServer());
+        START_SERVER();
         QFETCH(bool, book);
         QFETCH(bool, syncReport);
         auto c = client();
@@ -409,9 +408,7 @@ private Q_SLOTS:
     }
     void conflictAskedOnce()
     {
-        if (!test::RadicaleServer::installed())
-            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
-        QVERIFY(startServer());
+        START_SERVER();
         QFETCH(bool, keepLocal);
         auto c = client();
         const DavCollection col = collection(*c, true);
@@ -448,9 +445,7 @@ private Q_SLOTS:
     // the push is refused (412) and becomes a conflict; the phone's change is not overwritten.
     void stalePushBecomesConflict()
     {
-        if (!test::RadicaleServer::installed())
-            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
-        QVERIFY(startServer());
+        START_SERVER();
         auto c = client();
         const DavCollection col = collection(*c, true);
         MemoryStore store(true);
@@ -483,9 +478,7 @@ private Q_SLOTS:
     // the work with nothing lost or created twice, and asks nothing.
     void serverStoppedMidSync()
     {
-        if (!test::RadicaleServer::installed())
-            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
-        QVERIFY(startServer());
+        START_SERVER();
         auto c = client();
         const DavCollection col = collection(*c, true);
         MemoryStore store(true);
