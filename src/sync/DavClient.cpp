@@ -61,6 +61,8 @@ DavClient::DavClient(const QUrl &base, const QString &user, DavPasswordProvider 
     : m_base(base), m_user(user), m_passwordProvider(std::move(password)),
       m_nam(std::make_unique<QNetworkAccessManager>())
 {
+    // A password typed into the address would travel and be logged outside the provider's care.
+    m_base.setUserInfo(QString());
     m_nam->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     // Each login is answered from this client's own memory, not from a cache shared by
     // clients, so a changed password or user is asked for again.

@@ -79,7 +79,8 @@ public:
 
 private:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
-    DavReply send(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers);
+    DavReply send(const QByteArray &method, const QUrl &target, const QByteArray &body,
+                  const Headers &headers);
 
     QUrl m_base;
     QString m_user;

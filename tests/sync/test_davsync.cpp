@@ -229,6 +229,12 @@ private Q_SLOTS:
         // The well-known address leads to the root, which refuses the login.
         QCOMPARE(s.message(), GetLangStr(QStringLiteral("DavSync"), QStringLiteral("DavAuthFailed"))
                                   .arg(m_server->root().toString()));
+        // A password in the address is not used: only the provider's counts.
+        const QUrl typedUrl(QStringLiteral("http://alice:%1@127.0.0.1:%2/alice/calendar/")
+                                .arg(QLatin1String(test::RadicaleServer::kPassword))
+                                .arg(m_server->root().port()));
+        DavClient typed(typedUrl, QStringLiteral("alice"), [] { return QString(); });
+        QCOMPARE(typed.get(typedUrl).error, DavError::Authentication);
         // No password given at all fails the same way, asking the provider only once.
         int asked = 0;
         DavClient none(m_server->root(), QStringLiteral("alice"), [&asked] {
