@@ -62,7 +62,7 @@ DavClient::DavClient(const QUrl &base, const QString &user, DavPasswordProvider 
       m_nam(std::make_unique<QNetworkAccessManager>())
 {
     // A password typed into the address would travel and be logged outside the provider's care.
-    m_base.setUserInfo(QString());
+    m_base = m_base.adjusted(QUrl::RemoveUserInfo);
     m_nam->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     // Each login is answered from this client's own memory, not from a cache shared by
     // clients, so a changed password or user is asked for again.
@@ -93,9 +93,10 @@ Status DavClient::checkUrl(const QUrl &url)
     return Status::error(text("DavInsecureUrl").arg(url.toString(QUrl::RemoveUserInfo)));
 }
 
-DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteArray &body,
+DavReply DavClient::send(const QByteArray &method, const QUrl &target, const QByteArray &body,
                          const Headers &headers)
 {
+    const QUrl url = target.adjusted(QUrl::RemoveUserInfo);
     DavReply out;
     m_lastUrl = url;
     if (const Status allowed = checkUrl(url); !allowed) {
@@ -113,9 +114,9 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &url, const QByteA
 
     QNetworkReply *reply = m_nam->sendCustomRequest(request, method, body);
     bool redirectRefused = false;
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
-        m_lastUrl = target;
-        if (checkUrl(target)) {
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &next) {
+        m_lastUrl = next;
+        if (checkUrl(next)) {
             Q_EMIT reply->redirectAllowed();
         } else {
             redirectRefused = true;
