@@ -15,6 +15,7 @@ packages=(
   dbus-daemon
   poppler-utils
   desktop-file-utils appstream
+  radicale
 )
 # LibreOffice Writer (about 85 MB) only checks that Writer reads the notebook's RTF; that
 # test says it was skipped where soffice is missing. CI sets TESSARIN_WITH_LIBREOFFICE=1.

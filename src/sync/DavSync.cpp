@@ -1,0 +1,408 @@
+#include "sync/DavSync.h"
+
+#include "platform/LangFile.h"
+#include "sync/DavLocalStore.h"
+#include "sync/DavLog.h"
+#include "sync/DavSyncState.h"
+#include "sync/DavXml.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace tessarin
+{
+
+namespace
+{
+
+constexpr int kMultigetBatch = 100;
+
+QString langText(const char *key)
+{
+    return GetLangStr(QStringLiteral("DavSync"), QLatin1String(key));
+}
+
+// Items are known by their path, percent-encoded as the server writes it.
+QString keyOf(const QUrl &url)
+{
+    return url.path(QUrl::FullyEncoded);
+}
+
+bool isFatal(DavError e)
+{
+    return e != DavError::None && e != DavError::Precondition && e != DavError::Refused;
+}
+
+struct Fetched {
+    QByteArray data;
+    QString etag;
+};
+
+class SyncRun
+{
+public:
+    SyncRun(DavClient &client, const DavCollection &collection, DavLocalStore &store,
+            const DavSyncHooks &hooks, DavSyncReport &report)
+        : m_client(client), m_col(collection), m_store(store), m_hooks(hooks), m_report(report)
+    {
+        m_label = collection.displayName.isEmpty() ? collection.url.toString(QUrl::RemoveUserInfo)
+                                                   : collection.displayName;
+    }
+
+    Status run(const QString &statePath);
+
+private:
+    Status listRemote();
+    Status fetch(const QStringList &hrefs, QHash<QString, Fetched> *out);
+    Status pull(const QString &href, const Fetched &item);
+    Status conflict(const QString &localId, const QString &href, const Fetched &remote);
+    Status push(const QString &localId, const QString &href, const QString &etag, bool afterConflict);
+    Status applyLocal(const QString &localId, const QString &href, const Fetched &item);
+    Status deleteRemote(const QString &href);
+    Status deleteLocal(const QString &href);
+    QString newHref(const DavLocalItem &item) const;
+    QUrl urlOf(const QString &href) const { return m_client.resolve(href); }
+    void logLine(const char *key, const QString &href);
+    void step();
+
+    DavClient &m_client;
+    const DavCollection &m_col;
+    DavLocalStore &m_store;
+    const DavSyncHooks &m_hooks;
+    DavSyncReport &m_report;
+    QString m_label;
+    DavSyncState m_state;
+
+    QHash<QString, QString> m_remoteChanged; // href -> etag, where it differs from the state
+    QSet<QString> m_remoteRemoved;
+    QString m_newToken;
+    QHash<QString, DavLocalItem> m_local;  // by id, as they were when the sync began
+    QHash<QString, QString> m_unpairedUid; // uid -> id of local records not paired yet
+    QSet<QString> m_pairedByUid;           // ids paired with a server item in this sync
+    bool m_remoteComplete = true;          // every server change was taken
+    int m_done = 0;
+    int m_total = 0;
+};
+
+void SyncRun::logLine(const char *key, const QString &href)
+{
+    m_report.log << langText(key).arg(QUrl::fromPercentEncoding(href.section(QLatin1Char('/'), -1).toUtf8()));
+}
+
+void SyncRun::step()
+{
+    if (m_hooks.progress) m_hooks.progress(++m_done, m_total);
+}
+
+Status SyncRun::listRemote()
+{
+    const QString self = keyOf(m_col.url);
+    bool full = true;
+    QHash<QString, QString> listed;
+    DavReply reply;
+    if (m_col.syncCollection) {
+        reply = m_client.report(m_col.url, 0, dav::syncCollectionQuery(m_state.token));
+        // A token the server no longer knows: start over with a full listing.
+        if (!reply.ok() && !isFatal(reply.error) && !m_state.token.isEmpty())
+            reply = m_client.report(m_col.url, 0, dav::syncCollectionQuery(QString()));
+        else
+            full = m_state.token.isEmpty();
+        if (!reply.ok() && isFatal(reply.error)) return reply.result();
+    }
+    if (!m_col.syncCollection || !reply.ok()) {
+        full = true;
+        reply = m_client.propfind(m_col.url, 1, dav::etagQuery());
+        if (!reply.ok()) return reply.result();
+    }
+    dav::MultiStatus ms;
+    QString error;
+    if (!dav::parseMultiStatus(reply.body, &ms, &error))
+        return Status::error(langText("DavBadAnswer").arg(m_col.url.toString(QUrl::RemoveUserInfo), error));
+    m_newToken = ms.syncToken;
+    for (const dav::Response &r : std::as_const(ms.responses)) {
+        const QString href = keyOf(m_client.resolve(r.href));
+        if (href == self || r.isCollection) continue;
+        if (r.status == 404)
+            m_remoteRemoved.insert(href);
+        else
+            listed.insert(href, r.etag);
+    }
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+        const auto known = m_state.items().constFind(it.key());
+        if (known == m_state.items().cend() || known->etag != it.value() || it.value().isEmpty())
+            m_remoteChanged.insert(it.key(), it.value());
+    }
+    if (full)
+        for (auto it = m_state.items().cbegin(); it != m_state.items().cend(); ++it)
+            if (!listed.contains(it.key())) m_remoteRemoved.insert(it.key());
+    return {};
+}
+
+Status SyncRun::fetch(const QStringList &hrefs, QHash<QString, Fetched> *out)
+{
+    const DavReply reply = m_client.report(m_col.url, 1, dav::multigetQuery(m_store.addressBook(), hrefs));
+    if (reply.ok()) {
+        dav::MultiStatus ms;
+        QString error;
+        if (!dav::parseMultiStatus(reply.body, &ms, &error))
+            return Status::error(
+                langText("DavBadAnswer").arg(m_col.url.toString(QUrl::RemoveUserInfo), error));
+        for (const dav::Response &r : std::as_const(ms.responses))
+            if (r.status / 100 == 2 && !r.data.isEmpty())
+                out->insert(keyOf(m_client.resolve(r.href)), {r.data, r.etag});
+        return {};
+    }
+    if (isFatal(reply.error)) return reply.result();
+    // A server without multiget: one GET per item.
+    for (const QString &href : hrefs) {
+        const DavReply got = m_client.get(urlOf(href));
+        if (got.ok())
+            out->insert(href, {got.body, got.etag});
+        else if (isFatal(got.error))
+            return got.result();
+    }
+    return {};
+}
+
+Status SyncRun::applyLocal(const QString &localId, const QString &href, const Fetched &item)
+{
+    DavLocalItem result;
+    if (const Status s = m_store.apply(localId, item.data, &result); !s) {
+        m_report.refused << s.message();
+        m_remoteComplete = false;
+        return {};
+    }
+    ++m_report.pulled;
+    logLine("DavLogPulled", href);
+    return m_state.set(href, {result.id, item.etag, result.stamp});
+}
+
+Status SyncRun::pull(const QString &href, const Fetched &item)
+{
+    const auto known = m_state.items().constFind(href);
+    if (known == m_state.items().cend()) {
+        // A server item not paired yet: the same record here (same UID) pairs with it.
+        const QString uid = DavPayloadUid(item.data);
+        const QString localId = uid.isEmpty() ? QString() : m_unpairedUid.take(uid);
+        if (localId.isEmpty()) return applyLocal(QString(), href, item);
+        m_pairedByUid.insert(localId);
+        if (m_store.samePayload(localId, item.data))
+            return m_state.set(href, {localId, item.etag, m_local.value(localId).stamp});
+        return conflict(localId, href, item);
+    }
+    const DavItemState st = *known;
+    if (!m_local.contains(st.localId)) // deleted here, changed there: the change wins
+        return applyLocal(QString(), href, item);
+    if (m_local.value(st.localId).stamp != st.stamp) return conflict(st.localId, href, item);
+    return applyLocal(st.localId, href, item);
+}
+
+Status SyncRun::conflict(const QString &localId, const QString &href, const Fetched &remote)
+{
+    ++m_report.conflicts;
+    logLine("DavLogConflict", href);
+    const DavConflict c{m_label, QString::fromUtf8(m_store.payload(localId)), QString::fromUtf8(remote.data)};
+    if (!m_hooks.keepLocal || m_hooks.keepLocal(c)) return push(localId, href, remote.etag, true);
+    return applyLocal(localId, href, remote);
+}
+
+Status SyncRun::push(const QString &localId, const QString &href, const QString &etag, bool afterConflict)
+{
+    const QByteArray data = m_store.payload(localId);
+    const QByteArray type = m_store.addressBook() ? QByteArrayLiteral("text/vcard; charset=utf-8")
+                                                  : QByteArrayLiteral("text/calendar; charset=utf-8");
+    const DavReply reply = m_client.put(urlOf(href), data, type, etag);
+    const QString stamp = m_local.value(localId).stamp;
+    if (reply.ok()) {
+        QString newEtag = reply.etag;
+        if (newEtag.isEmpty()) {
+            // Servers that change what they store send no ETag; ask for the one it has now.
+            dav::MultiStatus ms;
+            QString error;
+            const DavReply props = m_client.propfind(urlOf(href), 0, dav::etagQuery());
+            if (props.ok() && dav::parseMultiStatus(props.body, &ms, &error) && !ms.responses.isEmpty())
+                newEtag = ms.responses.first().etag;
+        }
+        ++m_report.pushed;
+        logLine("DavLogPushed", href);
+        return m_state.set(href, {localId, newEtag, stamp});
+    }
+    if (isFatal(reply.error)) return reply.result();
+    if (reply.error == DavError::Precondition && !afterConflict) {
+        // Changed on the server since it was listed, or written by a sync that was cut off
+        // before it heard the answer.
+        const DavReply got = m_client.get(urlOf(href));
+        if (got.ok()) {
+            if (m_store.samePayload(localId, got.body)) return m_state.set(href, {localId, got.etag, stamp});
+            return conflict(localId, href, {got.body, got.etag});
+        }
+        if (isFatal(got.error)) return got.result();
+    }
+    m_report.refused << reply.message;
+    return {};
+}
+
+Status SyncRun::deleteRemote(const QString &href)
+{
+    const DavReply reply = m_client.remove(urlOf(href), m_state.items().value(href).etag);
+    if (reply.ok() || reply.status == 404) {
+        ++m_report.deletedRemote;
+        logLine("DavLogDeletedRemote", href);
+        return m_state.remove(href);
+    }
+    if (isFatal(reply.error)) return reply.result();
+    if (reply.error == DavError::Precondition) {
+        // Changed on the server after it was deleted here: the change comes back.
+        const DavReply got = m_client.get(urlOf(href));
+        if (got.ok()) return applyLocal(QString(), href, {got.body, got.etag});
+        if (isFatal(got.error)) return got.result();
+    }
+    m_report.refused << reply.message;
+    return {};
+}
+
+Status SyncRun::deleteLocal(const QString &href)
+{
+    if (const Status s = m_store.remove(m_state.items().value(href).localId); !s) {
+        m_report.refused << s.message();
+        m_remoteComplete = false;
+        return {};
+    }
+    m_local.remove(m_state.items().value(href).localId);
+    ++m_report.deletedLocal;
+    logLine("DavLogDeletedLocal", href);
+    return m_state.remove(href);
+}
+
+QString SyncRun::newHref(const DavLocalItem &item) const
+{
+    // The UID names the file where it is a plain name; otherwise its digest does, so that a
+    // push repeated after a cut-off lands on the same item.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._@-]{0,99}$"));
+    const QString seed = item.uid.isEmpty() ? item.id : item.uid;
+    const QString name =
+        plain.match(item.uid).hasMatch()
+            ? item.uid
+            : QString::fromLatin1(QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Sha1).toHex());
+    const QString suffix = m_store.addressBook() ? QStringLiteral(".vcf") : QStringLiteral(".ics");
+    QUrl base = m_col.url;
+    if (!base.path().endsWith(QLatin1Char('/'))) base.setPath(base.path() + QLatin1Char('/'));
+    return keyOf(base.resolved(QUrl(name + suffix)));
+}
+
+Status SyncRun::run(const QString &statePath)
+{
+    if (Status s = m_state.load(statePath); !s) return s;
+    if (Status s = listRemote(); !s) return s;
+    for (const DavLocalItem &item : m_store.items()) {
+        m_local.insert(item.id, item);
+        if (m_state.hrefOf(item.id).isEmpty() && !item.uid.isEmpty()) m_unpairedUid.insert(item.uid, item.id);
+    }
+
+    QStringList toPull = m_remoteChanged.keys();
+    QStringList toPush, toDeleteRemote, toDeleteLocal;
+    for (auto it = m_state.items().cbegin(); it != m_state.items().cend(); ++it) {
+        const QString &href = it.key();
+        const auto local = m_local.constFind(it->localId);
+        const bool changedHere = local != m_local.cend() && local->stamp != it->stamp;
+        if (m_remoteChanged.contains(href)) continue; // pull() sorts out conflicts and deletions here
+        if (local == m_local.cend()) {
+            toDeleteRemote << href;
+        } else if (m_remoteRemoved.contains(href)) {
+            if (changedHere)
+                toPush << href; // changed here, deleted there: kept, sent again as new
+            else
+                toDeleteLocal << href;
+        } else if (changedHere) {
+            toPush << href;
+        }
+    }
+    // Deleted on both sides: only the state forgets it.
+    for (const QString &href : std::as_const(toDeleteRemote))
+        if (m_remoteRemoved.contains(href))
+            if (Status s = m_state.remove(href); !s) return s;
+    toDeleteRemote.removeIf([&](const QString &href) { return !m_state.items().contains(href); });
+
+    m_total = int(toPull.size() + toPush.size() + toDeleteRemote.size() + toDeleteLocal.size());
+    for (const DavLocalItem &item : std::as_const(m_local))
+        if (m_state.hrefOf(item.id).isEmpty()) ++m_total;
+
+    for (qsizetype i = 0; i < toPull.size(); i += kMultigetBatch) {
+        const QStringList batch = toPull.mid(i, kMultigetBatch);
+        QHash<QString, Fetched> fetched;
+        if (Status s = fetch(batch, &fetched); !s) return s;
+        for (const QString &href : batch) {
+            step();
+            const auto item = fetched.constFind(href);
+            if (item == fetched.cend()) {
+                m_remoteComplete = false; // gone between listing and fetching; seen next time
+                continue;
+            }
+            if (Status s = pull(href, *item); !s) return s;
+        }
+    }
+    for (const QString &href : std::as_const(toDeleteLocal)) {
+        step();
+        if (Status s = deleteLocal(href); !s) return s;
+    }
+    for (const QString &href : std::as_const(toDeleteRemote)) {
+        step();
+        if (Status s = deleteRemote(href); !s) return s;
+    }
+    for (const QString &href : std::as_const(toPush)) {
+        step();
+        const DavItemState st = m_state.items().value(href);
+        // An item deleted on the server goes back as a new one.
+        const QString etag = m_remoteRemoved.contains(href) ? QString() : st.etag;
+        if (Status s = push(st.localId, href, etag, false); !s) return s;
+    }
+    for (const DavLocalItem &item : std::as_const(m_local)) {
+        if (!m_state.hrefOf(item.id).isEmpty() || m_pairedByUid.contains(item.id)) continue;
+        step();
+        if (Status s = push(item.id, newHref(item), QString(), false); !s) return s;
+    }
+    if (m_remoteComplete) m_state.token = m_newToken;
+    return m_state.save();
+}
+
+} // namespace
+
+Status SyncDavCollection(DavClient &client, const DavCollection &collection, DavLocalStore &store,
+                         const QString &statePath, const DavSyncHooks &hooks, DavSyncReport *report)
+{
+    *report = {};
+    SyncRun run(client, collection, store, hooks, *report);
+    const Status s = run.run(statePath);
+    if (!s)
+        qCWarning(logDav).noquote() << "sync of" << collection.url.toString(QUrl::RemoveUserInfo)
+                                    << "stopped:" << s.message();
+    return s;
+}
+
+Status SyncDavAccount(const DavAccount &account, const DavPasswordProvider &password, DavLocalStore *cards,
+                      DavLocalStore *items, const DavSyncHooks &hooks, DavSyncReport *report)
+{
+    *report = {};
+    DavClient client(account.server, account.user, password);
+    const std::pair<QUrl, DavLocalStore *> pairs[] = {{account.addressBook, cards},
+                                                      {account.calendar, items}};
+    for (const auto &[url, store] : pairs) {
+        if (url.isEmpty() || !store) continue;
+        DavCollection collection;
+        if (Status s = ReadDavCollection(client, url, &collection); !s) return s;
+        DavSyncReport one;
+        const Status s = SyncDavCollection(client, collection, *store, DavStatePath(url), hooks, &one);
+        report->pulled += one.pulled;
+        report->pushed += one.pushed;
+        report->deletedLocal += one.deletedLocal;
+        report->deletedRemote += one.deletedRemote;
+        report->conflicts += one.conflicts;
+        report->refused += one.refused;
+        report->log += one.log;
+        if (!s) return s;
+    }
+    return {};
+}
+
+} // namespace tessarin
