@@ -448,6 +448,23 @@ Status CardReader::fill(const VCard &card)
     return {};
 }
 
+// Switches a table's filter off for as long as it lives.
+class UnfilteredWhile
+{
+public:
+    explicit UnfilteredWhile(TDataSet &table) : m_table(table), m_filtered(table.Filtered())
+    {
+        m_table.setFiltered(false);
+    }
+    ~UnfilteredWhile() { m_table.setFiltered(m_filtered); }
+    UnfilteredWhile(const UnfilteredWhile &) = delete;
+    UnfilteredWhile &operator=(const UnfilteredWhile &) = delete;
+
+private:
+    TDataSet &m_table;
+    bool m_filtered;
+};
+
 // Takes the cards this import added out of the book again.
 void removeAdded(TDataSet &book, const QVariantList &ids)
 {
@@ -488,6 +505,9 @@ Status ImportVCardBytes(TDataSet &addrBook, const QByteArray &bytes, VCardImport
     *result = {};
     QList<VCard> cards;
     if (Status s = ReadVCards(bytes, &cards); !s) return s;
+    // Every card takes part, whatever the view shows: a filter would hide new cards after
+    // their post and leave another card current, and would hide cards from the duplicate rule.
+    const UnfilteredWhile unfiltered(addrBook);
     result->cards = int(cards.size());
     const AddrImportDuplicates duplicates(addrBook);
     QVariantList added;

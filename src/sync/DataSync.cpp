@@ -73,7 +73,9 @@ const QList<ExportGroup> &exportGroups()
 
 QString label(const QString &table)
 {
-    return GetLangStr(QStringLiteral("DataSync"), QStringLiteral("Out") + table);
+    // Section "DataSync", keys "OutAddrBook" ...
+    const QString section = QStringLiteral("DataSync");
+    return GetLangStr(section, QStringLiteral("Out") + table);
 }
 
 } // namespace

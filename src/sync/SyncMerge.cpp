@@ -207,7 +207,9 @@ Status Merger::mergeGeneric(Job &job)
     TGnTbl &local = *job.local;
     TDataSet &rows = *job.rows;
     const QString never = QLatin1String(job.spec->neverCopied);
-    const QString label = GetLangStr(QStringLiteral("DataSync"), QStringLiteral("In") + local.name());
+    // Section "DataSync", keys "InAddrBook" ...
+    const QString section = QStringLiteral("DataSync");
+    const QString label = GetLangStr(section, QStringLiteral("In") + local.name());
     progress(GetLangStr(QStringLiteral("SyncMerging")).arg(label), 0);
 
     // The snapshot: rows appended by this merge are never matched.

@@ -263,6 +263,23 @@ private Q_SLOTS:
         QCOMPARE(again.added, 0);
     }
 
+    void importIntoAFilteredViewTouchesNoOtherCard()
+    {
+        QVERIFY(
+            test::addCard(book(), {{"name", QStringLiteral("张三")}, {"relate", QStringLiteral("同事")}}));
+        session().RelateFilter = QStringLiteral("同事");
+        book().setFiltered(true);
+        VCardImportResult result;
+        QVERIFY_OK(
+            ImportVCardFile(book(), test::fixture(QStringLiteral("vcard/phone-export-3.0.vcf")), &result));
+        QCOMPARE(result.added, 2);
+        QCOMPARE(result.skipped, 0);
+        QVERIFY(book().Filtered());
+        book().setFiltered(false);
+        QCOMPARE(book().RecordCount(), 3);
+        QVERIFY(locate(QStringLiteral("张三")));
+    }
+
     void lunarBirthdayFromAnotherProgram()
     {
         // Only the extension property: the Gregorian day is worked out from the lunar date.
