@@ -199,13 +199,14 @@ Status NoteTextIndex::openFile(const QString &path)
     }
     // The one-character prefix index serves searches for a single Chinese character, which
     // are prefixes of the pairs that character starts.
-    return exec("BEGIN;"
-                "DROP TABLE IF EXISTS notes; DROP TABLE IF EXISTS archives; DROP TABLE IF EXISTS body;"
-                "CREATE TABLE notes(id INTEGER PRIMARY KEY, stamp TEXT NOT NULL);"
-                "CREATE TABLE archives(n INTEGER PRIMARY KEY, stamp TEXT NOT NULL);"
-                "CREATE VIRTUAL TABLE body USING fts5(text, tokenize='tessarin_note', prefix='1', columnsize=0);"
-                "PRAGMA user_version=1;"
-                "COMMIT");
+    return exec(
+        "BEGIN;"
+        "DROP TABLE IF EXISTS notes; DROP TABLE IF EXISTS archives; DROP TABLE IF EXISTS body;"
+        "CREATE TABLE notes(id INTEGER PRIMARY KEY, stamp TEXT NOT NULL);"
+        "CREATE TABLE archives(n INTEGER PRIMARY KEY, stamp TEXT NOT NULL);"
+        "CREATE VIRTUAL TABLE body USING fts5(text, tokenize='tessarin_note', prefix='1', columnsize=0);"
+        "PRAGMA user_version=1;"
+        "COMMIT");
 }
 
 Status NoteTextIndex::open(const QString &path)

@@ -356,10 +356,9 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         Schedule s;
         TGnTbl &book = s.m.AddrBook;
-        book.FieldDefinitions = {strField(QStringLiteral("name"), 16),
-                                 field(QStringLiteral("Birthday"), FieldKind::Date),
-                                 strField(QStringLiteral("daytype"), 8),
-                                 field(QStringLiteral("MemoDay"), FieldKind::Date)};
+        book.FieldDefinitions = {
+            strField(QStringLiteral("name"), 16), field(QStringLiteral("Birthday"), FieldKind::Date),
+            strField(QStringLiteral("daytype"), 8), field(QStringLiteral("MemoDay"), FieldKind::Date)};
         QVERIFY(book.OpenTable());
         QVERIFY(book.Append());
         book.FieldByName(QStringLiteral("name")).setValue(QStringLiteral("王五"));
