@@ -1,7 +1,7 @@
 // One regular reminder pass at the largest personal sizes: 20,000 schedule items over
-// some years and an address book of 5,000 cards stored in the user's archive, read again
-// on every pass for today's birthdays. The pass runs every 30 seconds, also on a laptop
-// on battery; the target is 20 ms of processor time per pass.
+// some years and an address book of 5,000 cards stored in the user's archive (a quarter of
+// them with lunar birthdays), read again when it changed, for today's birthdays. The pass runs every 30
+// seconds, also on a laptop on battery; the target is 20 ms of processor time per pass.
 #include "platform/Gbk.h"
 #include "platform/LangFile.h"
 #include "scheduler/RecurrenceDescription.h"
@@ -115,6 +115,7 @@ struct UserData {
                                  strField(QStringLiteral("PyIndex"), 16),
                                  field(QStringLiteral("BirthDay"), FieldKind::Date),
                                  field(QStringLiteral("MemoDay"), FieldKind::Date),
+                                 strField(QStringLiteral("daytype"), 4),
                                  strField(QStringLiteral("Memo"), 200)};
         if (!book.OpenTable()) qFatal("AddrBook does not open");
         for (int i = 0; i < count; ++i) {
@@ -126,6 +127,8 @@ struct UserData {
             set(book, "Email", QStringLiteral("contact%1@example.com").arg(i));
             set(book, "Address", QStringLiteral("某省某市某区某某路%1号").arg(i));
             if (pick(0, 2) > 0) set(book, "BirthDay", QDate(pick(1950, 2010), pick(1, 12), pick(1, 28)));
+            // Many keep birthdays in the lunar calendar, which costs a conversion per pass.
+            if (pick(0, 3) == 0) set(book, "daytype", QStringLiteral("农历"));
             if (pick(0, 9) == 0) set(book, "MemoDay", QDate(pick(1990, 2025), pick(1, 12), pick(1, 28)));
             if (!book.Post()) qFatal("post fails");
         }

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang-format git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libqt6svg6 qt6-translations-l10n
-  libzip-dev libsqlite3-dev libsodium-dev libasound2-dev
+  libzip-dev libsqlite3-dev libsodium-dev libasound2-dev libical-dev libsecret-1-dev
   libbenchmark-dev
   zip unzip sqlite3 strace python3 unicode-data
   clang libclang-rt-14-dev

@@ -97,27 +97,39 @@ QStringList ImportTargets(const AddrMapRows &rows, const AddrColumns &columns)
     return targets;
 }
 
+AddrImportDuplicates::AddrImportDuplicates(TDataSet &addrBook)
+{
+    for (int f = 0; f < addrBook.Fields().size(); ++f) {
+        const FieldDef &def = addrBook.Fields().at(f);
+        if (!def.calculated && def.name.toUpper() != QLatin1String("USERID")) m_compared << f;
+    }
+    m_name = addrBook.FieldIndex(QStringLiteral("name"));
+    for (int row = 0, rows = addrBook.RecordCount(); row < rows; ++row)
+        m_before.insert(m_name < 0 ? QString() : fieldValueText(addrBook.valueAt(row, m_name)),
+                        rowTexts(addrBook, m_compared, row));
+}
+
+bool AddrImportDuplicates::isDuplicate(TDataSet &addrBook) const
+{
+    const QString name = m_name < 0 ? QString() : addrBook.FieldAt(m_name).AsString();
+    if (!m_before.contains(name)) return false;
+    const QStringList card = rowTexts(addrBook, m_compared, -1);
+    for (auto it = m_before.constFind(name); it != m_before.cend() && it.key() == name; ++it)
+        if (*it == card) return true;
+    return false;
+}
+
 Status ImportAddrLines(TDataSet &addrBook, const CsvText &text, const QStringList &targets,
                        AddrImportResult *result, const std::function<void(int line, int lines)> &progress)
 {
     *result = {};
-    QList<int> compared; // every stored column but the number
-    for (int f = 0; f < addrBook.Fields().size(); ++f) {
-        const FieldDef &def = addrBook.Fields().at(f);
-        if (!def.calculated && def.name.toUpper() != QLatin1String("USERID")) compared << f;
-    }
     QList<int> targetFields;
     for (const QString &t : targets) {
         const int f = addrBook.FieldIndex(t);
         if (f < 0) return Status::error(t);
         targetFields << (t.toLower() == QLatin1String("userid") ? -1 : f);
     }
-    // The cards that existed before, by name: new cards are compared with them only.
-    const int nameField = addrBook.FieldIndex(QStringLiteral("name"));
-    QMultiHash<QString, QStringList> before;
-    for (int row = 0, rows = addrBook.RecordCount(); row < rows; ++row)
-        before.insert(nameField < 0 ? QString() : fieldValueText(addrBook.valueAt(row, nameField)),
-                      rowTexts(addrBook, compared, row));
+    const AddrImportDuplicates duplicates(addrBook);
 
     const int lines = int(text.lines.size());
     QString line;
@@ -139,13 +151,7 @@ Status ImportAddrLines(TDataSet &addrBook, const CsvText &text, const QStringLis
             return s;
         }
         ++result->lines;
-        const QString name = nameField < 0 ? QString() : addrBook.FieldAt(nameField).AsString();
-        bool same = false;
-        if (before.contains(name)) {
-            const QStringList card = rowTexts(addrBook, compared, -1);
-            for (auto it = before.constFind(name); it != before.cend() && it.key() == name && !same; ++it)
-                same = *it == card;
-        }
+        const bool same = duplicates.isDuplicate(addrBook);
         if (same) {
             if (Status s = addrBook.Delete(); !s) return s;
             ++result->dropped;

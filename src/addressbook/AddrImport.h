@@ -17,6 +17,7 @@
 #include "storage/Status.h"
 
 #include <QList>
+#include <QMultiHash>
 #include <functional>
 
 namespace tessarin
@@ -41,6 +42,22 @@ AddrMapRows ReadAddrMap(TDataSet &addrMap);
 
 // The card columns of the mapping rows, in order, for the rows whose title names a field.
 QStringList ImportTargets(const AddrMapRows &rows, const AddrColumns &columns);
+
+// The duplicate rule of every import: a new card is dropped again when it equals, as text
+// in every stored column but its number `userid`, a card that was in the book when the
+// import began (cards of the same import are never compared with each other).
+class AddrImportDuplicates
+{
+public:
+    explicit AddrImportDuplicates(TDataSet &addrBook);
+    // Whether the book's current card equals one of the cards that were there before.
+    bool isDuplicate(TDataSet &addrBook) const;
+
+private:
+    QList<int> m_compared;
+    int m_name = -1;
+    QMultiHash<QString, QStringList> m_before; // by name
+};
 
 struct AddrImportResult {
     int lines = 0;   // data lines read

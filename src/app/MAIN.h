@@ -65,6 +65,7 @@ public:
     void showHelp(const QString &keyword) override;
     bool optionChecked(const QString &actionName) const override;
     QString weekDayName(int dayOfWeek) const override;
+    void applyUserSettings() override { FormActivate(); }
 
     // An action of the window by its name ("mnExit", "pmAddCalc", "btnTask" ...); null when
     // there is none.

@@ -19,8 +19,8 @@ QString UserFolder(const QString &databasePath);
 // Points UserDB at the user's archive: UserDataPath := the user's data folder (created
 // "msg/" there when it is not the default folder), UserDB's file := folder + name, its
 // password := the user-archive prefix + PinyinInitials(name). A name that is not
-// registered gets the default folder. The user's synchronisation object is created here
-// too once the synchronisation module exists.
+// registered gets the default folder. The user's synchronisation engine is made on its
+// first use (CurrentDataSync).
 void SelectUserDb(const QString &name);
 
 // Whether `name` can name a user: it names the user's archive and files, so it may not hold

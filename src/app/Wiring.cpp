@@ -11,10 +11,12 @@
 #include "app/UserCommands.h"
 #include "mail/MailEvents.h"
 #include "notebook/windows/NotebookWindows.h"
+#include "options/windows/OptionsWindows.h"
 #include "scheduler/windows/ReminderTick.h"
 #include "scheduler/windows/SchedulerWindows.h"
 #include "storage/Settings.h"
 #include "storage/datamod.h"
+#include "sync/windows/SyncWindows.h"
 #include "ui/FormRegistry.h"
 #include "ui/LanguageChoice.h"
 #include "ui/TipOfDay.h"
@@ -32,6 +34,12 @@ void wireDataModule(Tdm &dm)
     setFieldDefinitionsHook(SetAddrFld);
     RegisterCommand(QStringLiteral("CreateAddrBookFromUAddrFld"), BuildAddressBook);
     installReminders();
+    // The first tick exports first when the user asked for it at start-up; an export that a
+    // change of user cancelled ends that tick.
+    RegisterReminderPass([](ReminderTick tick) {
+        if (tick == ReminderTick::StartUp && !RunStartUpExport()) return;
+        TaskTimerTimer(tick);
+    });
 }
 
 void unwireDataModule()
@@ -44,6 +52,8 @@ void wireStartUpWindows(StartUpHooks &hooks)
     RegisterAddressBookWindows();
     RegisterSchedulerWindows();
     RegisterNotebookWindows();
+    RegisterOptionsWindows();
+    RegisterSyncWindows();
     installSignInHooks(hooks);
     installMainWindowHooks(hooks);
     RegisterCommand(QStringLiteral("mnBackDB"), RunBackDataForm);

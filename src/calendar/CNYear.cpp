@@ -153,24 +153,37 @@ int LunarYearDays(int lunarYear)
     return days;
 }
 
+namespace
+{
+
+// 1 January 1901 is day 11 of the 29-day eleventh month of 1900; the twelfth month has 30
+// days, so lunar 1901 begins 49 days later.
+constexpr int firstNewYear = 49;
+
+// [i]: days from the New Year of 1901 to the New Year of lunar year 1901 + i.
+const std::array<int, LastYear - FirstYear + 2> &newYears()
+{
+    static const std::array<int, LastYear - FirstYear + 2> starts = [] {
+        std::array<int, LastYear - FirstYear + 2> days{};
+        for (int year = FirstYear; year <= LastYear; ++year)
+            days[size_t(year - FirstYear + 1)] = days[size_t(year - FirstYear)] + LunarYearDays(year);
+        return days;
+    }();
+    return starts;
+}
+
+} // namespace
+
 LunarDay DaysToLunar(int days)
 {
-    // 1 January 1901 is day 11 of the 29-day eleventh month of 1900; the twelfth month has 30
-    // days, so lunar 1901 begins 49 days later.
     if (days < 0) return {};
     if (days < 19) return {1900, 11, days + 11, false};
-    if (days < 49) return {1900, 12, days - 18, false};
-    // newYears[i]: days from the New Year of 1901 to the New Year of lunar year 1901 + i.
-    static const std::array<int, LastYear - FirstYear + 2> newYears = [] {
-        std::array<int, LastYear - FirstYear + 2> starts{};
-        for (int year = FirstYear; year <= LastYear; ++year)
-            starts[size_t(year - FirstYear + 1)] = starts[size_t(year - FirstYear)] + LunarYearDays(year);
-        return starts;
-    }();
-    int n = days - 49;
-    const auto next = std::upper_bound(newYears.begin(), newYears.end(), n);
-    if (next == newYears.end()) return {};
-    const int year = FirstYear + int(next - newYears.begin()) - 1;
+    if (days < firstNewYear) return {1900, 12, days - 18, false};
+    const auto &starts = newYears();
+    int n = days - firstNewYear;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), n);
+    if (next == starts.end()) return {};
+    const int year = FirstYear + int(next - starts.begin()) - 1;
     n -= *(next - 1);
     for (int month = 1;; ++month) {
         const LunarMonthLength length = LunarMonthDays(year, month);
@@ -179,6 +192,20 @@ LunarDay DaysToLunar(int days)
         if (n < length.leapDays) return {year, month, n + 1, true};
         n -= length.leapDays;
     }
+}
+
+QDate LunarToDate(int lunarYear, int month, int day, bool leap)
+{
+    if (!inTables(lunarYear) || month < 1 || month > 12 || day < 1) return {};
+    const LunarMonthLength length = LunarMonthDays(lunarYear, month);
+    if (day > (leap ? length.leapDays : length.days)) return {};
+    int n = firstNewYear + newYears()[size_t(lunarYear - FirstYear)] + day - 1;
+    for (int m = 1; m < month; ++m) {
+        const LunarMonthLength before = LunarMonthDays(lunarYear, m);
+        n += before.days + before.leapDays;
+    }
+    if (leap) n += length.days;
+    return QDate(FirstYear, 1, 1).addDays(n);
 }
 
 QString LunarYearName(int lunarYear)

@@ -43,6 +43,11 @@ int LunarYearDays(int lunarYear);
 // Defined from 1 January 1901 to the last day of lunar year 2050; year 0 outside.
 LunarDay DaysToLunar(int days);
 
+// The Gregorian day of day `day` of lunar month `month` of a lunar year, in the leap month
+// that follows that month when `leap` is set. Invalid outside the lunar years 1901 to 2050
+// and when the year has no such month or day.
+QDate LunarToDate(int lunarYear, int month, int day, bool leap = false);
+
 // Stem, branch, "年" and the animal in brackets, e.g. "甲申年(猴)" for 2004.
 QString LunarYearName(int lunarYear);
 

@@ -214,6 +214,16 @@ Status AddToZipFile(const QString &baseName, const QString &sourceFile, const QS
     return {};
 }
 
+Status ListZip(const QString &archiveName, QList<ZipArchive::MemberInfo> *members)
+{
+    members->clear();
+    const MemberLock lock;
+    if (!lock.ok()) return Status::error(ArchiveLock::error());
+    const QString path = archivePath(archiveName);
+    if (path.isEmpty()) return refused(QStringLiteral("archive"), archiveName);
+    return ZipArchive::listMembers(path, members);
+}
+
 Status DelFromZip(const QString &baseName, const QString &memberName)
 {
     const MemberLock lock;

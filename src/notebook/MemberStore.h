@@ -18,6 +18,7 @@
 #pragma once
 
 #include "storage/Status.h"
+#include "storage/ZipArchive.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -86,6 +87,10 @@ bool LoadMailBody(QByteArray *stream, qint64 mailSize, const QString &title, con
 // that the member never names a folder; `member` receives the name written.
 Status AddToZipFile(const QString &baseName, const QString &sourceFile, const QString &prefix,
                     QString *member = nullptr);
+
+// The directory of an archive (its members' names, CRCs and sizes), read without unpacking
+// anything; a missing archive gives an empty list.
+Status ListZip(const QString &archiveName, QList<ZipArchive::MemberInfo> *members);
 
 // Deletes the member from UserDataPath + baseName + ".gdb"; an absent member is no error.
 Status DelFromZip(const QString &baseName, const QString &memberName);

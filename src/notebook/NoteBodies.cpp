@@ -2,6 +2,7 @@
 
 #include "notebook/MemberStore.h"
 #include "notebook/NoteLog.h"
+#include "notebook/NoteTextIndex.h"
 #include "notebook/RichText.h"
 #include "platform/Clock.h"
 #include "storage/GreenTbl.h"
@@ -21,10 +22,17 @@ namespace
 const QString kId = QStringLiteral("Id");
 const QString kBody = QStringLiteral("body");
 
+// The member, then the text index when the user has one; the index is derived data, so a
+// failure there is only logged.
 Status writeMember(const ShownNote &note, const QTextDocument &document)
 {
-    return SaveToZip(noteArchiveName(std::max(note.archive, 1)), noteMemberName(note.id),
-                     SaveRichLines(document));
+    const int archive = std::max(note.archive, 1);
+    if (Status s = SaveToZip(noteArchiveName(archive), noteMemberName(note.id), SaveRichLines(document)); !s)
+        return s;
+    logIfFailed(logNotebook,
+                NoteTextIndex::noteSaved(note.id, noteBodyReference(archive), document.toPlainText()),
+                QStringLiteral("indexing the text of note %1").arg(note.id));
+    return {};
 }
 
 } // namespace

@@ -44,9 +44,32 @@ QDateTime dateTimeFromValue(double value)
     return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
+int shortDateChars(const QDate &date, char *text)
+{
+    // As QDate::toString("yyyy-M-d") writes it (the year of four digits at least, a minus
+    // before a year before Christ), without parsing a format on every call: dumps and grids
+    // write a date per row.
+    if (!date.isValid()) return 0;
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    char *const end = text + kShortDateChars;
+    char *at = text;
+    if (y < 0) *at++ = '-';
+    const unsigned year = y < 0 ? 0u - unsigned(y) : unsigned(y);
+    for (unsigned below = 1000; below > 1 && year < below; below /= 10)
+        *at++ = '0';
+    at = std::to_chars(at, end, year).ptr;
+    *at++ = '-';
+    at = std::to_chars(at, end, m).ptr;
+    *at++ = '-';
+    at = std::to_chars(at, end, d).ptr;
+    return int(at - text);
+}
+
 QString shortDateText(const QDate &date)
 {
-    return date.toString(QStringLiteral("yyyy-M-d"));
+    char text[kShortDateChars];
+    return QString::fromLatin1(text, shortDateChars(date, text));
 }
 
 std::optional<QDateTime> parseDateText(const QString &text)

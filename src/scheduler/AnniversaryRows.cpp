@@ -7,35 +7,16 @@
 #include "storage/MemoryDatabase.h"
 #include "storage/Query.h"
 
-#include <optional>
-
 namespace tessarin
 {
 
 namespace
 {
 
-// The anniversary of `date` in `year`; 29 February falls on 28 February in common years.
-QDate sameDayIn(const QDate &date, int year)
-{
-    if (date.month() == 2 && date.day() == 29 && !QDate::isLeapYear(year)) return QDate(year, 2, 28);
-    return QDate(year, date.month(), date.day());
-}
-
-std::optional<QDate> anniversaryWithin(const QDate &date, const Period &period)
-{
-    if (!date.isValid()) return std::nullopt;
-    for (int year = period.first.year(); year <= period.last.year(); ++year) {
-        const QDate day = sameDayIn(date, year);
-        if (day >= period.first && day <= period.last) return day;
-    }
-    return std::nullopt;
-}
-
 // Dates at or before day number 100 stand for "no date" in old cards.
-bool isAnniversaryOn(const QDate &date, const QDate &day)
+bool isAnniversaryOn(const Anniversary &anniversary, const QDate &day)
 {
-    return date.isValid() && toDateValue(date) > 100 && sameDayIn(date, day.year()) == day;
+    return anniversary.isValid() && toDateValue(anniversary.date()) > 100 && anniversary.fallsOn(day);
 }
 
 } // namespace
@@ -81,12 +62,17 @@ Status readAnniversaryContacts(TQuery &query, QList<AnniversaryContact> *contact
     const int name = query.FieldIndex(QStringLiteral("name"));
     const int birthDay = query.FieldIndex(QStringLiteral("BirthDay"));
     const int memoDay = query.FieldIndex(QStringLiteral("MemoDay"));
-    const auto date = [&query](int index) {
-        return index < 0 || query.FieldAt(index).IsNull() ? QDate() : query.FieldAt(index).AsDate();
+    const int dayType = query.FieldIndex(QStringLiteral("daytype"));
+    const int memoDayType = query.FieldIndex(QStringLiteral("mdaytype"));
+    const auto anniversary = [&query](int date, int type) {
+        if (date < 0 || query.FieldAt(date).IsNull()) return Anniversary();
+        return Anniversary(query.FieldAt(date).AsDate(),
+                           type >= 0 && isLunarDayType(query.FieldAt(type).AsString()));
     };
     for (query.First(); !query.Eof(); query.Next()) {
         contacts->append(AnniversaryContact{name < 0 ? QString() : query.FieldAt(name).AsString(),
-                                            date(birthDay), date(memoDay)});
+                                            anniversary(birthDay, dayType),
+                                            anniversary(memoDay, memoDayType)});
     }
     return {};
 }
@@ -105,10 +91,10 @@ Status AnniversaryRows::insertForPeriod(const Period &period)
     QList<AnniversaryContact> contacts;
     if (Status status = readAnniversaryContacts(m_query, &contacts); !status) return status;
     for (const AnniversaryContact &contact : contacts) {
-        std::optional<QDate> day = anniversaryWithin(contact.birthDay, period);
+        std::optional<QDate> day = contact.birthDay.within(period);
         const QString *word = &m_words.birthDay;
         if (!day) {
-            day = anniversaryWithin(contact.memoDay, period);
+            day = contact.memoDay.within(period);
             word = &m_words.memoDay;
         }
         if (!day) continue;

@@ -4,6 +4,7 @@
 // such row when it goes, also when a step between its inserts and its end failed.
 #pragma once
 
+#include "scheduler/Anniversary.h"
 #include "scheduler/ScheduleQueries.h"
 #include "storage/Status.h"
 
@@ -31,11 +32,12 @@ struct AnniversaryWords {
 // and field definitions. A previous copy is dropped without being written anywhere.
 Status loadAddressCopy(TGnTbl &copy, const TGnTbl &addrBook);
 
-// A contact with the dates its anniversaries come from (invalid when empty).
+// A contact with its anniversaries (invalid when the card has no such date); `daytype`
+// and `mdaytype` say whether they recur in the lunar calendar.
 struct AnniversaryContact {
     QString name;
-    QDate birthDay;
-    QDate memoDay;
+    Anniversary birthDay;
+    Anniversary memoDay;
 };
 
 // The contacts of the loaded copy (tmpTbl, named through `query`) that have a birthday or
@@ -51,12 +53,11 @@ public:
     AnniversaryRows(const AnniversaryRows &) = delete;
     AnniversaryRows &operator=(const AnniversaryRows &) = delete;
 
-    // For every contact whose birthday, or failing that memorial day, falls within the
-    // period (also across a year's end), a row dated on that anniversary. A 29 February
-    // anniversary falls on 28 February in other years.
+    // For every contact whose birthday, or failing that memorial day, comes round within the
+    // period (Anniversary::within), a row dated on that day.
     Status insertForPeriod(const Period &period);
-    // For every contact whose birthday or memorial day (a date after day number 100) has
-    // the day's month and day, a row dated `day` (day view) or `moment` (reminder pass).
+    // For every contact whose birthday or memorial day (a date after day number 100) comes
+    // round on the day, a row dated `day` (day view) or `moment` (reminder pass).
     Status insertForDay(const QDate &day);
     Status insertForMoment(const QDateTime &moment);
     // The same for contacts read before (readAnniversaryContacts).

@@ -416,6 +416,20 @@ void TDataSet::readBlock(int pos)
     }
 }
 
+// The row as reading it back would give it, from the values just written to it: a post
+// needs no read of its row.
+QVariantList TDataSet::postedRow(qint64 rowid, const QVariantList &written)
+{
+    QVariantList row(m_fields.size());
+    for (int i = 0; i < m_storedCount; ++i) {
+        const FieldDef &def = m_fields.at(i);
+        row[i] = def.kind == FieldKind::AutoInc ? QVariant(rowid)
+                                                : fieldValueFromStored(def, storedValue(written.at(i)));
+    }
+    calculate(row);
+    return row;
+}
+
 void TDataSet::calculate(QVariantList &row)
 {
     if (!OnCalcFields || m_storedCount == m_fields.size()) return;
@@ -441,12 +455,15 @@ int TDataSet::positionOf(qint64 rowid, int fallback) const
 }
 
 // Makes the visible row at `pos` current; positions beyond either end mean the end.
-void TDataSet::setCurrent(int pos)
+void TDataSet::setCurrent(int pos, QVariantList *values)
 {
     const qint64 before = m_currentRowId;
     m_pos = m_rows.empty() ? -1 : std::clamp(pos, 0, int(m_rows.size()) - 1);
     m_currentRowId = m_pos >= 0 ? m_rows[size_t(m_pos)] : -1;
-    m_current = m_pos >= 0 ? readRowAt(m_pos) : QVariantList(m_fields.size());
+    if (values && m_pos >= 0)
+        m_current = std::move(*values);
+    else
+        m_current = m_pos >= 0 ? readRowAt(m_pos) : QVariantList(m_fields.size());
     if (before != m_currentRowId) Q_EMIT scrolled();
 }
 
@@ -853,13 +870,12 @@ Status TDataSet::Post()
     m_modified = false;
     forgetRow(rowid);
     rememberSortKey(rowid, m_buffer);
+    QVariantList posted = postedRow(rowid, m_buffer);
     m_buffer.clear();
     const int oldPos = m_pos;
     const int pos = placeRow(rowid, inserting);
-    // The posted row becomes current: read alone, not as part of a block of cached rows.
-    if (pos >= 0) readRow(rowid);
     if (pos >= 0)
-        setCurrent(pos);
+        setCurrent(pos, &posted);
     else if (inserting) // a new row the filter hides leaves the current row as it was
         setCurrent(positionOf(m_currentRowId, oldPos));
     else

@@ -213,6 +213,7 @@ private:
     QString storedColumns() const;
     void resolveOrder();
     void rebuildRows();
+    bool numberedRows(std::vector<qint64> *rows);
     // After statements changed a few rows: places just those rows again.
     void placeChangedRows();
     // After the visible rows changed: the current row stays where it can, else the row now
@@ -223,6 +224,7 @@ private:
     int positionOf(qint64 rowid, int fallback) const;
     QVariantList readRow(qint64 rowid);
     QVariantList readRowAt(int pos); // the visible row at `pos`, reading ahead
+    QVariantList postedRow(qint64 rowid, const QVariantList &written);
     void readBlock(int pos);
     void calculate(QVariantList &row);
     bool passesFilter(qint64 rowid);
@@ -234,7 +236,8 @@ private:
     // Drop what was read of one row, or of every row.
     void forgetRow(qint64 rowid);
     void forgetRows();
-    void setCurrent(int pos);
+    // `values`, when given, are the row at `pos` (taken, not read again).
+    void setCurrent(int pos, QVariantList *values = nullptr);
     bool leaveEdit();
     QVariantList &activeRow();
     Status writeRow(qint64 *rowid);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace tessarin
 {
@@ -81,6 +82,10 @@ void TDataSet::rebuildRows()
     m_manyRowsChanged = false;
     if (m_state == DataSetState::Inactive) return;
     const bool callback = m_filtered && OnFilterRecord;
+    if (!callback && m_filterSql.isEmpty() && m_orderFields.isEmpty() && numberedRows(&m_rows)) {
+        settleRows();
+        return;
+    }
     QString sql = QStringLiteral("SELECT %1").arg(m_rowid);
     if (callback) sql += QLatin1Char(',') + storedColumns();
     sql += QStringLiteral(" FROM ") + MemoryDatabase::quoteName(m_name);
@@ -111,6 +116,26 @@ void TDataSet::rebuildRows()
     }
     m_rows = std::move(rows);
     settleRows();
+}
+
+// Every row in table order when the rows are numbered 1 to N without gaps, as a table just
+// filled is: then counting them is enough, with no walk over every row.
+bool TDataSet::numberedRows(std::vector<qint64> *rows)
+{
+    const QString table = MemoryDatabase::quoteName(m_name);
+    Statement stmt =
+        prepare(m_mdb.handle(), QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT min(%2) FROM "
+                                               "%1), (SELECT max(%2) FROM %1)")
+                                    .arg(table, m_rowid));
+    if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW) return false;
+    const qint64 count = sqlite3_column_int64(stmt.get(), 0);
+    // Distinct numbers from 1 whose highest is their count are exactly 1 to N.
+    if (count > 0 &&
+        (sqlite3_column_int64(stmt.get(), 1) != 1 || sqlite3_column_int64(stmt.get(), 2) != count))
+        return false;
+    rows->resize(size_t(count));
+    std::iota(rows->begin(), rows->end(), qint64(1));
+    return true;
 }
 
 void TDataSet::placeChangedRows()

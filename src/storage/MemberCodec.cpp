@@ -31,8 +31,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <limits>
-#include <optional>
 
 namespace tessarin::MemberCodec
 {
@@ -77,7 +75,10 @@ class Scratch
 public:
     explicit Scratch(MemoryDatabase &mdb) : m_mdb(mdb), m_quiet(mdb)
     {
-        m_status = mdb.exec(QStringLiteral("ATTACH ':memory:' AS %1").arg(QLatin1String(kSchema)));
+        // Freed space in an image is zeroed, as the connection's own tables need not be: an
+        // image leaves the process, and zeros compress.
+        m_status = mdb.exec(QStringLiteral("ATTACH ':memory:' AS %1; PRAGMA %1.secure_delete = ON")
+                                .arg(QLatin1String(kSchema)));
     }
     ~Scratch()
     {
@@ -209,41 +210,59 @@ Status readSchema(sqlite3 *db, QString *found, FieldDefs *defs)
     return {};
 }
 
-// The bounds of an integer field kind; none for the other kinds.
-std::optional<std::pair<qint64, qint64>> integerRange(FieldKind kind)
+// The condition under which a value of an integer field is one its kind cannot hold (a text
+// or a real, or a number out of the kind's range); empty for the other kinds.
+QString badInteger(const FieldDef &def)
 {
-    switch (kind) {
+    const QString column = MemoryDatabase::quoteName(def.name);
+    QString bounds;
+    switch (def.kind) {
     case FieldKind::Integer:
-        return std::pair<qint64, qint64>(std::numeric_limits<qint32>::min(),
-                                         std::numeric_limits<qint32>::max());
+        bounds = QStringLiteral(" OR %1 < -2147483648 OR %1 > 2147483647").arg(column);
+        break;
     case FieldKind::Word:
-        return std::pair<qint64, qint64>(0, 65535);
+        bounds = QStringLiteral(" OR %1 < 0 OR %1 > 65535").arg(column);
+        break;
     case FieldKind::Int64:
     case FieldKind::AutoInc:
-        return std::pair<qint64, qint64>(std::numeric_limits<qint64>::min(),
-                                         std::numeric_limits<qint64>::max());
+        break; // every integer fits
     default:
-        return std::nullopt;
+        return {};
     }
+    return QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) <> 'integer'%2))").arg(column, bounds);
 }
 
-// Refuses a member whose integer fields hold what their kind cannot: a text or a real, or
-// a number out of the kind's range. Reading such a value would silently change it.
+// Refuses a member whose integer fields hold what their kind cannot: reading such a value
+// would silently change it. One pass over the rows checks many fields at once (in groups,
+// as an expression has a bounded depth); a group that finds a value is read again field by
+// field to name the field.
 Status checkIntegers(sqlite3 *db, const QString &table, const FieldDefs &defs)
 {
+    const auto anyRow = [&](const QStringList &conditions, bool *found) {
+        return forEachRow(db,
+                          QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+                              .arg(Scratch::table(table), conditions.join(QStringLiteral(" OR "))),
+                          {}, [&](sqlite3_stmt *) { *found = true; });
+    };
+    constexpr qsizetype kGroup = 64;
+    QList<QPair<QString, QString>> checks; // field name, condition
     for (const FieldDef &def : defs) {
-        const auto range = integerRange(def.kind);
-        if (!range) continue;
-        const QString column = MemoryDatabase::quoteName(def.name);
+        if (const QString bad = badInteger(def); !bad.isEmpty()) checks.append({def.name, bad});
+    }
+    for (qsizetype from = 0; from < checks.size(); from += kGroup) {
+        const auto group = checks.mid(from, kGroup);
+        QStringList conditions;
+        for (const auto &check : group)
+            conditions.append(check.second);
         bool bad = false;
-        const Status s = forEachRow(db,
-                                    QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NOT NULL AND "
-                                                   "(typeof(%2) <> 'integer' OR %2 < ? OR %2 > ?) LIMIT 1")
-                                        .arg(Scratch::table(table), column),
-                                    {range->first, range->second}, [&](sqlite3_stmt *) { bad = true; });
-        if (!s) return s;
-        if (bad)
-            return Status::error(QStringLiteral("field %1 holds a value its kind cannot hold").arg(def.name));
+        if (Status s = anyRow(conditions, &bad); !s) return s;
+        for (qsizetype i = 0; bad && i < group.size(); ++i) {
+            bool found = false;
+            if (Status s = anyRow({group.at(i).second}, &found); !s) return s;
+            if (found)
+                return Status::error(
+                    QStringLiteral("field %1 holds a value its kind cannot hold").arg(group.at(i).first));
+        }
     }
     return {};
 }
@@ -264,6 +283,45 @@ Status checkImage(sqlite3 *db)
         return Status::error(
             QStringLiteral("the member image is damaged: %1").arg(problems.join(QStringLiteral("; "))));
     return {};
+}
+
+// The member's one table as checked: its name, stored fields and auto-increment counter
+// (-1 when it has none).
+struct Image {
+    QString table;
+    FieldDefs defs;
+    qint64 counter = -1;
+};
+
+// Attaches the member's bytes in place of the scratch database and checks them; errors say
+// what is wrong with the bytes.
+Status attachChecked(sqlite3 *db, const QByteArray &bytes, Image *image)
+{
+    // Read-only: SQLite reads the caller's bytes in place; they outlive the attachment.
+    auto *data = reinterpret_cast<unsigned char *>(const_cast<char *>(bytes.constData()));
+    if (sqlite3_deserialize(db, kSchema, data, bytes.size(), bytes.size(), SQLITE_DESERIALIZE_READONLY) !=
+        SQLITE_OK)
+        return Status::error(QString::fromUtf8(sqlite3_errmsg(db)));
+    // Pages are read where they lie in the bytes rather than copied into SQLite's page cache
+    // on each of the passes below.
+    sqlite3_int64 whole = bytes.size();
+    (void)sqlite3_file_control(db, kSchema, SQLITE_FCNTL_MMAP_SIZE, &whole); // only a speed-up
+    Status s = readSchema(db, &image->table, &image->defs);
+    if (s) s = checkImage(db);
+    if (s) s = checkIntegers(db, image->table, image->defs);
+    if (s && hasAutoInc(image->defs)) {
+        s = forEachRow(db,
+                       QStringLiteral("SELECT seq FROM %1.sqlite_sequence WHERE name = ? COLLATE NOCASE")
+                           .arg(QLatin1String(kSchema)),
+                       {image->table},
+                       [&](sqlite3_stmt *stmt) { image->counter = sqlite3_column_int64(stmt, 0); });
+    }
+    return s;
+}
+
+Status decodeError(const QString &name, const Status &why)
+{
+    return Status::error(QStringLiteral("cannot decode table %1: %2").arg(name, why.message()));
 }
 
 } // namespace
@@ -308,45 +366,49 @@ Status decode(const QByteArray &bytes, TDataSet &table)
     sqlite3 *db = mdb.handle();
     const Scratch scratch(mdb);
     if (!scratch.status()) return scratch.status();
-    // Read-only: SQLite reads the caller's bytes in place; they outlive the attachment.
-    auto *data = reinterpret_cast<unsigned char *>(const_cast<char *>(bytes.constData()));
-    if (sqlite3_deserialize(db, kSchema, data, bytes.size(), bytes.size(), SQLITE_DESERIALIZE_READONLY) !=
-        SQLITE_OK)
-        return sqliteError(db, QStringLiteral("cannot decode table %1").arg(table.name()));
-
-    QString imageTable;
-    FieldDefs defs;
-    Status s = readSchema(db, &imageTable, &defs);
-    if (s) s = checkImage(db);
-    if (s) s = checkIntegers(db, imageTable, defs);
-    qint64 counter = -1;
-    if (s && hasAutoInc(defs)) {
-        s = forEachRow(db,
-                       QStringLiteral("SELECT seq FROM %1.sqlite_sequence WHERE name = ? COLLATE NOCASE")
-                           .arg(QLatin1String(kSchema)),
-                       {imageTable}, [&](sqlite3_stmt *stmt) { counter = sqlite3_column_int64(stmt, 0); });
-    }
-    if (!s) return Status::error(QStringLiteral("cannot decode table %1: %2").arg(table.name(), s.message()));
+    Image image;
+    if (Status s = attachChecked(db, bytes, &image); !s) return decodeError(table.name(), s);
 
     // Recreate adds the calculated fields of the dataset's declared definitions.
-    const QString columns = copiedColumns(defs);
+    const QString columns = copiedColumns(image.defs);
     const QString target = MemoryDatabase::quoteName(table.name());
-    return table.Recreate(defs, [&]() -> Status {
+    return table.Recreate(image.defs, [&]() -> Status {
         Status filled = mdb.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3")
-                                     .arg(target, columns, Scratch::table(imageTable)));
-        if (filled && counter >= 0) {
+                                     .arg(target, columns, Scratch::table(image.table)));
+        if (filled && image.counter >= 0) {
             // Inserting the rows raised the counter to the highest number; the stored
             // counter may be higher still.
             filled = mdb.exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = max(seq, ?) "
                                              "WHERE name = ? COLLATE NOCASE"),
-                              {counter, table.name()});
+                              {image.counter, table.name()});
             if (filled && sqlite3_changes(db) == 0)
                 filled =
                     mdb.exec(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)"),
-                             {table.name(), counter});
+                             {table.name(), image.counter});
         }
         return filled;
     });
+}
+
+Status scan(const QByteArray &bytes, const QString &name, MemoryDatabase &mdb,
+            const std::function<void(const FieldDefs &)> &fields,
+            const std::function<void(sqlite3_stmt *)> &row)
+{
+    const Scratch scratch(mdb);
+    if (!scratch.status()) return scratch.status();
+    Image image;
+    if (Status s = attachChecked(mdb.handle(), bytes, &image); !s) return decodeError(name, s);
+    QStringList columns;
+    for (const FieldDef &def : std::as_const(image.defs))
+        columns.append(MemoryDatabase::quoteName(def.name));
+    fields(image.defs);
+    if (Status s = forEachRow(mdb.handle(),
+                              QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                  .arg(columns.join(u','), Scratch::table(image.table)),
+                              {}, row);
+        !s)
+        return decodeError(name, s);
+    return {};
 }
 
 } // namespace tessarin::MemberCodec

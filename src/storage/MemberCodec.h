@@ -6,6 +6,10 @@
 
 #include "storage/DataSet.h"
 
+#include <functional>
+
+struct sqlite3_stmt;
+
 namespace tessarin::MemberCodec
 {
 
@@ -18,5 +22,13 @@ Status encode(TDataSet &table, QByteArray *out);
 // objects or constraints, fields named like SQLite's row number, integers out of their
 // field's range) give an error, and the dataset keeps what it had.
 Status decode(const QByteArray &bytes, TDataSet &table);
+
+// Reads the member in place for those that only look at it (a dump): checked as decode()
+// checks it, but no dataset is filled. `fields` receives the stored fields, then `row` sees
+// each row in the table's order as a statement with one column per field. Errors name the
+// member as `name`. `mdb` only lends its connection.
+Status scan(const QByteArray &bytes, const QString &name, MemoryDatabase &mdb,
+            const std::function<void(const FieldDefs &)> &fields,
+            const std::function<void(sqlite3_stmt *)> &row);
 
 } // namespace tessarin::MemberCodec

@@ -34,6 +34,9 @@ MemoryDatabase::MemoryDatabase()
     if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         qFatal("cannot open the in-memory database: %s", sqlite3_errmsg(m_db));
+    // Zeroing every freed page (the distribution's default) guards database files; these
+    // pages never leave the process, and every query result or load frees a whole table.
+    (void)sqlite3_exec(m_db, "PRAGMA secure_delete = OFF", nullptr, nullptr, nullptr); // a speed-up only
     sqlite3_update_hook(m_db, &MemoryDatabase::updateHook, this);
     // A delete without a where clause empties the table without calling the update hook,
     // so deletes are also recorded as they are prepared.

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <cmath>
 #include <sqlite3.h>
 
 namespace tessarin
@@ -65,6 +66,45 @@ QVariant columnValue(sqlite3_stmt *stmt, int column)
     }
     default:
         return QVariant();
+    }
+}
+
+QVariant storedValue(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid()) return QVariant();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QVariant(qint64(value.toBool() ? 1 : 0));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return QVariant(qint64(value.toLongLong()));
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QVariant(static_cast<qint64>(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isnan(d)) return QVariant();
+        return QVariant(d == 0 ? 0.0 : d);
+    }
+    case QMetaType::QDate:
+        return QVariant(toDateValue(value.toDate()));
+    case QMetaType::QDateTime:
+        return QVariant(toDateValue(value.toDateTime()));
+    case QMetaType::QByteArray:
+        return value;
+    default: {
+        const QString text = value.toString();
+        if (text.isValidUtf16() && !text.startsWith(QChar(0xFEFF))) return QVariant(text);
+        return QVariant(QString::fromUtf8(text.toUtf8()));
+    }
     }
 }
 

@@ -135,17 +135,18 @@ Status readEntry(const Archive &archive, zip_int64_t index, const QString &name,
     // more than the directory entry names.
     QString why;
     try {
-        QByteArray bytes;
-        bytes.reserve(qsizetype(st.size));
-        char chunk[64 * 1024];
+        // Unpacked straight into the member's bytes, then one more read must find the end.
+        QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+        qsizetype got = 0;
         zip_int64_t n = 0;
-        while ((n = zip_fread(file, chunk, sizeof chunk)) > 0) {
-            if (zip_uint64_t(bytes.size()) + zip_uint64_t(n) > st.size) break;
-            bytes.append(chunk, qsizetype(n));
-        }
+        while (got < bytes.size() &&
+               (n = zip_fread(file, bytes.data() + got, zip_uint64_t(bytes.size() - got))) > 0)
+            got += qsizetype(n);
+        char beyond = 0;
+        if (n >= 0 && got == bytes.size()) n = zip_fread(file, &beyond, 1);
         if (n < 0)
             why = QString::fromLocal8Bit(zip_file_strerror(file));
-        else if (n > 0 || zip_uint64_t(bytes.size()) != st.size)
+        else if (n > 0 || got != bytes.size())
             why = QStringLiteral("the member's size does not match its directory entry");
         else
             *out = std::move(bytes);
@@ -217,19 +218,32 @@ Status writeMembers(const QString &archive, const QList<QPair<QString, QByteArra
     return zip.commit();
 }
 
-Status listMembers(const QString &archive, QStringList *names)
+Status listMembers(const QString &archive, QList<MemberInfo> *members)
 {
-    names->clear();
+    members->clear();
     if (!holdsArchive(archive)) return {};
     Archive zip;
     if (Status s = zip.open(archive, ZIP_RDONLY); !s) return s;
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char *name = zip_get_name(zip.get(), zip_uint64_t(i), 0);
-        if (!name) return zip.failure(QStringLiteral("cannot read the directory"), zip.lastError());
-        names->append(QString::fromUtf8(name));
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(zip.get(), zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+            return zip.failure(QStringLiteral("cannot read the directory"), zip.lastError());
+        members->append({QString::fromUtf8(stat.name), stat.valid & ZIP_STAT_CRC ? quint32(stat.crc) : 0,
+                         stat.valid & ZIP_STAT_SIZE ? qint64(stat.size) : -1});
     }
     return {};
+}
+
+Status listMembers(const QString &archive, QStringList *names)
+{
+    names->clear();
+    QList<MemberInfo> members;
+    const Status status = listMembers(archive, &members);
+    for (const MemberInfo &member : members)
+        names->append(member.name);
+    return status;
 }
 
 Status deleteMember(const QString &archive, const QString &name)

@@ -42,6 +42,15 @@ inline Status writeMember(const QString &archive, const QString &name, const QBy
 // Names of the members (empty list for an absent archive).
 Status listMembers(const QString &archive, QStringList *names);
 
+// A member as the archive's directory describes it, without reading its content.
+struct MemberInfo {
+    QString name;
+    quint32 crc = 0;  // CRC-32 of the unpacked bytes
+    qint64 size = -1; // unpacked size
+};
+// The directory of the archive (empty for an absent archive).
+Status listMembers(const QString &archive, QList<MemberInfo> *members);
+
 // Removes a member; an absent member is not an error. Removing the last member removes the
 // archive file.
 Status deleteMember(const QString &archive, const QString &name);

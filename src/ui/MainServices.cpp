@@ -1,6 +1,8 @@
 #include "ui/MainServices.h"
 
+#include <QAction>
 #include <QLocale>
+#include <QWidget>
 
 namespace tessarin
 {
@@ -82,6 +84,17 @@ QString WeekDayName(int dayOfWeek)
     if (g_services) return g_services->weekDayName(dayOfWeek);
     // Without the main window's list: the locale's name, so engines still read well.
     return QLocale().dayName(dayOfWeek);
+}
+
+void ApplyMainSettings()
+{
+    if (g_services) g_services->applyUserSettings();
+}
+
+QAction *MainAction(const QString &name)
+{
+    QWidget *window = MainWindow();
+    return window ? window->findChild<QAction *>(name, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 } // namespace tessarin

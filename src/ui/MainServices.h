@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class QAction;
 class QProgressBar;
 class QWidget;
 
@@ -30,6 +31,7 @@ public:
     virtual void showHelp(const QString &keyword) = 0;
     virtual bool optionChecked(const QString &actionName) const = 0;
     virtual QString weekDayName(int dayOfWeek) const = 0;
+    virtual void applyUserSettings() = 0;
 };
 
 // Installed by the main window (null when it goes).
@@ -77,5 +79,13 @@ bool MainOptionChecked(const QString &actionName);
 
 // The weekday's name in the active language, 1 = Monday ... 7 = Sunday.
 QString WeekDayName(int dayOfWeek);
+
+// The main window takes the user's settings of its look again at once: its background
+// colour ("MainWinColor") and the toolbar buttons ("tbTask" ... "tbMail").
+void ApplyMainSettings();
+
+// A command or option of the main window by its name ("mnBootLogin", "mnAutoStart"); null
+// without a main window or without such a command.
+QAction *MainAction(const QString &name);
 
 } // namespace tessarin

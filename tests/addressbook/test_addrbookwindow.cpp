@@ -15,6 +15,7 @@
 #include "storage/datamod.h"
 #include "support/TestSupport.h"
 #include "ui/Messages.h"
+#include "ui/TransferProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -296,6 +297,30 @@ private Q_SLOTS:
         closed->show();
         closed->close();
         QVERIFY(UpdBySelKeep());
+    }
+
+    void vCardsOfTheViewOutAndAPhonesCardsIn()
+    {
+        QVERIFY(
+            test::addCard(book(), {{"name", QStringLiteral("张三")}, {"relate", QStringLiteral("同事")}}));
+        QVERIFY(
+            test::addCard(book(), {{"name", QStringLiteral("李四")}, {"relate", QStringLiteral("朋友")}}));
+        TAddrBookFrm form;
+        form.show();
+        form.AddrGrp->setCurrentItem(node(form, QStringLiteral("同事")));
+        m_chosenFile = m_folder->path() + QStringLiteral("colleagues.vcf");
+        form.btnVCardExp->trigger();
+        QFile exported(m_chosenFile);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        QCOMPARE(exported.readAll().count("BEGIN:VCARD"), 1); // the cards shown
+        QCOMPARE(m_messages.last(), GetLangStr(QStringLiteral("ExportDone")).arg(1));
+
+        m_chosenFile = test::fixture(QStringLiteral("vcard/phone-export-3.0.vcf"));
+        form.btnVCardImp->trigger();
+        QCOMPARE(m_messages.last(), ImportSummaryText(2, 0, 0, 1));
+        form.AddrGrp->setCurrentItem(form.AddrGrp->topLevelItem(0));
+        QCOMPARE(book().RecordCount(), 4);
+        QVERIFY(node(form, QStringLiteral("同学"))); // the tree shows the imported relations
     }
 };
 

@@ -172,6 +172,8 @@ private Q_SLOTS:
             QVERIFY2(byYears.year == cursor.year && byYears.month == cursor.month &&
                          byYears.day == cursor.day && byYears.leap == cursor.leap,
                      where);
+            if (cursor.year > 1900)
+                QVERIFY2(LunarToDate(cursor.year, cursor.month, cursor.day, cursor.leap) == date, where);
             if (cursor.lunarDate() == 101) newYears << date;
         }
         QCOMPARE(newYears.size(), LunarLastYear - LunarFirstYear + 1);
@@ -283,6 +285,19 @@ private Q_SLOTS:
     {
         QCOMPARE(DaysToLunar(-1).year, 0);
         QCOMPARE(DaysToLunar(int(firstDay.daysTo(QDate(2051, 12, 31)))).year, 0);
+    }
+
+    // Lunar days a year does not have give no Gregorian day.
+    void lunarToDateRefusesMissingDays()
+    {
+        QCOMPARE(LunarToDate(2004, 2, 1, true), QDate(2004, 3, 21)); // 闰二月初一
+        QCOMPARE(LunarToDate(2005, 2, 1, true), QDate());            // no leap month in 2005
+        QCOMPARE(LunarMonthDays(2026, 8).days, 29);
+        QCOMPARE(LunarToDate(2026, 8, 30), QDate());
+        QCOMPARE(LunarToDate(2026, 13, 1), QDate());
+        QCOMPARE(LunarToDate(2026, 1, 0), QDate());
+        QCOMPARE(LunarToDate(1900, 12, 1), QDate());
+        QCOMPARE(LunarToDate(2051, 1, 1), QDate());
     }
 
     void toolPrintsDays()

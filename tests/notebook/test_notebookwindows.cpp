@@ -34,6 +34,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <memory>
 
 using namespace tessarin;
@@ -388,6 +389,59 @@ private Q_SLOTS:
         QSettings file(m_folder->path() + QStringLiteral("Tessarin.ini"), QSettings::IniFormat);
         QCOMPARE(file.value(QStringLiteral("000/notetitle.Items")).toStringList(),
                  QStringList({QStringLiteral("nothing like it"), QStringLiteral("Plan")}));
+    }
+
+    void bodySearchListsHitsWithTheirSentence()
+    {
+        storeNotes({{0, QDate(2005, 3, 1), QStringLiteral("Plan A")},
+                    {1, QDate(2005, 3, 14), QStringLiteral("中秋")},
+                    {2, QDate(2005, 3, 16), QStringLiteral("外婆的菜谱")}});
+        QVERIFY_OK(notes().OpenTable());
+        for (notes().First(); !notes().Eof(); notes().Next()) {
+            QTextDocument body;
+            ShownNote shown;
+            QVERIFY_OK(showNoteBody(notes(), &body, &shown));
+            body.setPlainText(QStringLiteral("今年中秋节。我们全家去外婆家赏月！%1").arg(shown.id));
+            if (notes().FieldByName(QStringLiteral("Title")).AsString() != u"中秋")
+                body.setPlainText(QStringLiteral("nothing to find"));
+            QVERIFY_OK(saveNoteBody(notes(), shown, body));
+        }
+        QVERIFY_OK(notes().CloseTable());
+        TNoteFrm form;
+        showForm(form);
+        choose(form, 0);
+        QStringList hits;
+        bool listShown = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *seek = form.findChild<TNoteSeekFrm *>();
+            QVERIFY(seek);
+            QVERIFY(seek->HitList->isHidden());
+            seek->notetitle->setCurrentText(QStringLiteral("外婆"));
+            seek->chkBody->setChecked(true);
+            seek->btnSeek->click();
+            listShown = seek->HitList->isVisible();
+            QAbstractItemModel *model = seek->HitList->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                hits << model->index(row, 0).data().toString() + u'|' +
+                            model->index(row, 1).data().toString();
+            // Choosing the hit found by its body makes it the notebook's note.
+            const QModelIndexList body =
+                model->match(model->index(0, 0), Qt::DisplayRole, QStringLiteral("中秋"));
+            QCOMPARE(body.size(), 1);
+            seek->HitList->setCurrentIndex(body.first());
+            Q_EMIT seek->HitList->activated(body.first());
+        });
+        form.btnSeek->trigger();
+        QVERIFY(listShown);
+        hits.sort();
+        QCOMPARE(hits, QStringList({QStringLiteral("中秋|我们全家去外婆家赏月！"),
+                                    QStringLiteral("外婆的菜谱|nothing to find")}));
+        QStringList found = gridTitles(form);
+        found.sort();
+        QCOMPARE(found, QStringList({QStringLiteral("中秋"), QStringLiteral("外婆的菜谱")}));
+        QCOMPARE(notes().FieldByName(QStringLiteral("Title")).AsString(), QStringLiteral("中秋"));
+        QCOMPARE(form.NoteGrid->model()->index(form.NoteGrid->currentIndex().row(), 1).data().toString(),
+                 QStringLiteral("中秋"));
     }
 };
 

@@ -19,6 +19,24 @@ private Q_SLOTS:
         QCOMPARE(dayNumberText(38425.0), QStringLiteral("38425"));
         QCOMPARE(dayNumberText(38425.25), QStringLiteral("38425.25"));
     }
+    // The short date is written by hand for speed: it must stay what Qt's format gives.
+    void shortDateMatchesQtFormat_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("usual") << QDate(2005, 3, 14);
+        QTest::newRow("two-digit month and day") << QDate(1999, 12, 31);
+        QTest::newRow("year below 1000") << QDate(987, 1, 2);
+        QTest::newRow("year 1") << QDate(1, 1, 1);
+        QTest::newRow("before Christ") << QDate(-44, 3, 15);
+        QTest::newRow("five-digit year") << QDate(12345, 6, 7);
+        QTest::newRow("invalid") << QDate();
+    }
+    void shortDateMatchesQtFormat()
+    {
+        QFETCH(QDate, date);
+        QCOMPARE(shortDateText(date), date.toString(QStringLiteral("yyyy-M-d")));
+    }
+
     void parse_data()
     {
         QTest::addColumn<QString>("text");

@@ -60,6 +60,7 @@ public:
     void showHelp(const QString &) override {}
     bool optionChecked(const QString &name) const override { return name == u"mnHourSound" && hourSound; }
     QString weekDayName(int) const override { return {}; }
+    void applyUserSettings() override {}
 };
 
 } // namespace

@@ -220,6 +220,49 @@ private Q_SLOTS:
                  QStringLiteral("当前有 1 项日程\n========\n15:00 开会"));
     }
 
+    // Cards kept in the lunar calendar are reminded on their lunar day: Mid-Autumn
+    // (八月十五, the birthday 1990-10-03) falls on 2026-09-25, 2027-09-15 and 2028-10-03; a
+    // memorial day of 闰二月初一 (2004-03-21) on 二月初一 in years without that leap month.
+    void lunarAnniversariesAreReminded_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("2026") << QDate(2026, 9, 25) << texts({"王五*生日"});
+        QTest::newRow("2027") << QDate(2027, 9, 15) << texts({"王五*生日"});
+        QTest::newRow("2028, also the Gregorian card's day")
+            << QDate(2028, 10, 3) << texts({"王五*生日", "赵六*生日"});
+        QTest::newRow("the Gregorian day is not the lunar card's")
+            << QDate(2026, 10, 3) << texts({"赵六*生日"});
+        QTest::newRow("leap month in a year without it") << QDate(2026, 3, 19) << texts({"李四*纪念日"});
+        QTest::newRow("leap month in a year with it") << QDate(2023, 3, 22) << texts({"李四*纪念日"});
+        QTest::newRow("the ordinary month of that year") << QDate(2023, 2, 20) << texts({});
+    }
+    void lunarAnniversariesAreReminded()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QStringList, listed);
+        Reminders r;
+        TGnTbl &book = r.m.AddrBook;
+        book.FieldDefinitions = {
+            strField(QStringLiteral("name"), 16), field(QStringLiteral("Birthday"), FieldKind::Date),
+            strField(QStringLiteral("daytype"), 8), field(QStringLiteral("MemoDay"), FieldKind::Date),
+            strField(QStringLiteral("mdaytype"), 8)};
+        QVERIFY(book.OpenTable());
+        const auto card = [&](const QString &name, const char *field, const QDate &date,
+                              const char *typeField, const QString &type) {
+            QVERIFY(book.Append());
+            book.FieldByName(QStringLiteral("name")).setValue(name);
+            book.FieldByName(QString::fromLatin1(field)).setValue(date);
+            book.FieldByName(QString::fromLatin1(typeField)).setValue(type);
+            QVERIFY(book.Post());
+        };
+        card(QStringLiteral("王五"), "Birthday", QDate(1990, 10, 3), "daytype", QStringLiteral("农历"));
+        card(QStringLiteral("赵六"), "Birthday", QDate(1990, 10, 3), "daytype", QStringLiteral("阳历"));
+        card(QStringLiteral("李四"), "MemoDay", QDate(2004, 3, 21), "mdaytype", QStringLiteral("农历"));
+        QVERIFY(book.SaveTable());
+        QCOMPARE(r.listed(true, QDateTime(today, QTime(8, 0))), listed);
+    }
+
     void neverListed()
     {
         Reminders r;

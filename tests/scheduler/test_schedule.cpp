@@ -2,6 +2,7 @@
 // of the week and month views, the transient anniversary rows, status changes with their
 // finishDate, and the occurrence test on a stored row.
 #include "LanguageTexts.h"
+#include "calendar/CNYear.h"
 #include "platform/Clock.h"
 #include "scheduler/AnniversaryRows.h"
 #include "scheduler/PeriodExpansion.h"
@@ -307,6 +308,78 @@ private Q_SLOTS:
         }
         QCOMPARE(inserted(), QStringList());
         QCOMPARE(s.m.Task.RecordCount(), 0);
+    }
+
+    // A card kept in the lunar calendar has its anniversary on the same lunar month and
+    // day: Mid-Autumn (八月十五) falls on 25 September 2026, 15 September 2027 and 3 October
+    // 2028 (published calendar).
+    void lunarAnniversaries_data()
+    {
+        QTest::addColumn<QDate>("birthday");
+        QTest::addColumn<QString>("view"); // "month", "week" or "day"
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<QStringList>("rows");
+        const QDate midAutumn = day("1990-10-03");  // 八月十五
+        const QDate leapSecond = day("2004-03-21"); // 闰二月初一
+        const QDate thirtieth = day("2024-10-02");  // 八月三十
+        QDate yearEnd;                              // the lunar day of 1 January 2027, in 1985
+        for (QDate d = day("1985-01-01"); d.year() == 1985 && !yearEnd.isValid(); d = d.addDays(1))
+            if (LunarDate(d) == LunarDate(day("2027-01-01"))) yearEnd = d;
+        QTest::newRow("八月十五 in 2026")
+            << midAutumn << "month" << day("2026-09-01") << texts({"2026-09-25"});
+        QTest::newRow("八月十五 in 2027")
+            << midAutumn << "month" << day("2027-09-01") << texts({"2027-09-15"});
+        QTest::newRow("八月十五 in 2028")
+            << midAutumn << "month" << day("2028-10-01") << texts({"2028-10-03"});
+        QTest::newRow("not on the Gregorian day") << midAutumn << "month" << day("2026-10-01") << texts({});
+        QTest::newRow("day view") << midAutumn << "day" << day("2026-09-25") << texts({"2026-09-25"});
+        QTest::newRow("day view, Gregorian day") << midAutumn << "day" << day("2026-10-03") << texts({});
+        QTest::newRow("leap month, in a year that has it")
+            << leapSecond << "month" << day("2023-03-01") << texts({"2023-03-22"});
+        QTest::newRow("leap month, no ordinary-month row that year")
+            << leapSecond << "month" << day("2023-02-01") << texts({});
+        QTest::newRow("leap month, in a year without it")
+            << leapSecond << "month" << day("2026-03-01") << texts({"2026-03-19"});
+        QTest::newRow("30th of a month that has 29 days")
+            << thirtieth << "month" << day("2026-10-01") << texts({"2026-10-09"});
+        QTest::newRow("30th of a month that has 30")
+            << thirtieth << "month" << day("2024-10-01") << texts({"2024-10-02"});
+        QTest::newRow("week across the Gregorian year's end")
+            << yearEnd << "week" << day("2026-12-31") << texts({"2027-01-01"});
+        QTest::newRow("beyond the lunar tables") << midAutumn << "month" << day("2051-09-01") << texts({});
+    }
+    void lunarAnniversaries()
+    {
+        QFETCH(QDate, birthday);
+        QFETCH(QString, view);
+        QFETCH(QDate, shown);
+        QFETCH(QStringList, rows);
+        Schedule s;
+        TGnTbl &book = s.m.AddrBook;
+        book.FieldDefinitions = {strField(QStringLiteral("name"), 16),
+                                 field(QStringLiteral("Birthday"), FieldKind::Date),
+                                 strField(QStringLiteral("daytype"), 8),
+                                 field(QStringLiteral("MemoDay"), FieldKind::Date)};
+        QVERIFY(book.OpenTable());
+        QVERIFY(book.Append());
+        book.FieldByName(QStringLiteral("name")).setValue(QStringLiteral("王五"));
+        book.FieldByName(QStringLiteral("Birthday")).setValue(birthday);
+        book.FieldByName(QStringLiteral("daytype")).setValue(QStringLiteral("农历"));
+        QVERIFY(book.Post());
+        QVERIFY(book.SaveTable());
+        QVERIFY(loadAddressCopy(s.m.tmpTbl, book));
+        AnniversaryRows anniversaries(s.m.TmpQry2, {QStringLiteral("生日"), QStringLiteral("纪念日")});
+        if (view == u"day")
+            QVERIFY(anniversaries.insertForDay(shown));
+        else
+            QVERIFY(
+                anniversaries.insertForPeriod(view == u"week" ? Period::week(shown) : Period::month(shown)));
+        QStringList dates;
+        TQuery &q = s.m.TaskQry;
+        QVERIFY(q.OpenSql(QStringLiteral("select TaskDate from Task where TaskContacters = 'qavrelo'")));
+        for (q.First(); !q.Eof(); q.Next())
+            dates << q.FieldByName(QStringLiteral("TaskDate")).AsDate().toString(Qt::ISODate);
+        QCOMPARE(dates, rows);
     }
 
     void newItemDefaults()

@@ -13,9 +13,11 @@
 #include "ui/CnCalendar.h"
 #include "ui/FormRegistry.h"
 #include "ui/Messages.h"
+#include "ui/TransferProgress.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,6 +230,26 @@ private Q_SLOTS:
         frm.btnDelClick();
         QCOMPARE(asked, text("真的要删除“要删的”这条记录吗？"));
         QCOMPARE(m->Task.RecordCount(), 0);
+    }
+
+    void iCalendarOutAndIn()
+    {
+        add(text("周会"), 1, kDay);
+        TTaskFrm frm;
+        QStringList messages;
+        setMessageBoxHook([&](QMessageBox &box) {
+            messages << box.text().trimmed();
+            return int(QMessageBox::Ok);
+        });
+        QString chosen = folder->path() + QStringLiteral("schedule.ics");
+        setFileDialogHook([&](QFileDialog &) { return chosen; });
+        frm.btnICalExp->trigger();
+        QCOMPARE(messages.last(), GetLangStr(QStringLiteral("ExportDone")).arg(1));
+        chosen = fixture(QStringLiteral("ical/calendar-export.ics"));
+        frm.btnICalImp->trigger();
+        setFileDialogHook({});
+        QCOMPARE(messages.last(), ImportSummaryText(5, 1, 0, 1));
+        QCOMPARE(m->Task.RecordCount(), 6);
     }
 };
 

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
+#include <cmath>
 #include <sqlite3.h>
 
 using namespace tessarin;
@@ -68,6 +70,8 @@ private Q_SLOTS:
     void newRecordDefaults();
     void assignedValues_data();
     void assignedValues();
+    void postedRowReadsAsTheTableReadsIt_data();
+    void postedRowReadsAsTheTableReadsIt();
     void emptyTextAndNullReadAlike();
     void memoKeepsTextThatLooksNumeric();
     void autoInc();
@@ -393,6 +397,59 @@ void TestDataSet::assignedValues()
     // Read back from the table, not from what the dataset remembered.
     ds.Refresh();
     QCOMPARE(ds.FieldByName(QStringLiteral("F")).Value(), expected);
+}
+
+// A post makes its row current from the values written rather than reading it back: they
+// must read exactly as the table gives them, also where SQLite or UTF-8 change a value.
+void TestDataSet::postedRowReadsAsTheTableReadsIt_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariant>("assigned");
+    const auto k = [](FieldKind kind) { return int(kind); };
+    QTest::newRow("date-time in UTC")
+        << k(FieldKind::DateTime) << QVariant(QDateTime(QDate(2005, 3, 14), QTime(8, 30), QTimeZone::utc()));
+    QTest::newRow("date-time with milliseconds")
+        << k(FieldKind::DateTime) << QVariant(QDateTime(QDate(2005, 3, 14), QTime(8, 30, 15, 123)));
+    QTest::newRow("date") << k(FieldKind::Date) << QVariant(QDate(1899, 12, 29));
+    QTest::newRow("negative zero") << k(FieldKind::Money) << QVariant(-0.0);
+    QTest::newRow("whole money") << k(FieldKind::Money) << QVariant(5.0);
+    QTest::newRow("not a number") << k(FieldKind::Float) << QVariant(std::nan(""));
+    QTest::newRow("infinity") << k(FieldKind::Float) << QVariant(HUGE_VAL);
+    QTest::newRow("lone surrogate") << k(FieldKind::Memo) << QVariant(QString(QChar(0xD800)) + u'x');
+    QTest::newRow("byte order mark first") << k(FieldKind::Memo) << QVariant(QString(QChar(0xFEFF)) + u'x');
+    QTest::newRow("boolean") << k(FieldKind::Boolean) << QVariant(true);
+    QTest::newRow("int64") << k(FieldKind::Int64) << QVariant(qint64(1) << 50);
+    QTest::newRow("picture") << k(FieldKind::Picture) << QVariant(QByteArray("\0\1\2", 3));
+}
+
+void TestDataSet::postedRowReadsAsTheTableReadsIt()
+{
+    QFETCH(int, kind);
+    QFETCH(QVariant, assigned);
+    MemoryDatabase mdb;
+    TDataSet ds(mdb, QStringLiteral("T"));
+    ds.FieldDefinitions = {field(QStringLiteral("Id"), FieldKind::AutoInc),
+                           FieldDef{QStringLiteral("F"), FieldKind(kind), 0, false}};
+    QVERIFY(ds.CreateDataSet());
+    for (int copy = 0; copy < 2; ++copy) {
+        QVERIFY(ds.Append());
+        QVERIFY(ds.FieldByName(QStringLiteral("F")).setValue(assigned));
+        QVERIFY(ds.Post());
+    }
+    QVERIFY(ds.Edit()); // an update as well as an insert
+    QVERIFY(ds.FieldByName(QStringLiteral("F")).setValue(assigned));
+    QVERIFY(ds.Post());
+    const QVariantList posted{ds.FieldAt(0).Value(), ds.FieldAt(1).Value()};
+    const QString text = ds.FieldAt(1).AsString();
+    ds.Refresh(); // read from the table
+    for (int i = 0; i < 2; ++i) {
+        const QVariant read = ds.FieldAt(i).Value();
+        QCOMPARE(posted.at(i).typeId(), read.typeId());
+        QCOMPARE(posted.at(i), read);
+        if (read.typeId() == QMetaType::QDateTime)
+            QCOMPARE(posted.at(i).toDateTime().timeSpec(), read.toDateTime().timeSpec());
+    }
+    QCOMPARE(text, ds.FieldAt(1).AsString());
 }
 
 void TestDataSet::emptyTextAndNullReadAlike()

@@ -613,6 +613,15 @@ private Q_SLOTS:
         QTest::newRow("Word below zero") << sqliteImage({table, "INSERT INTO T VALUES ('x', 1, -1)"});
         QTest::newRow("text in an Integer") << sqliteImage({table, "INSERT INTO T VALUES ('x', 'many', 1)"});
         QTest::newRow("real in an Integer") << sqliteImage({table, "INSERT INTO T VALUES ('x', 1.5, 1)"});
+        // Integer fields are checked many at a time: a bad value in the last of 70 is found too.
+        QStringList columns{QStringLiteral(R"("Key" VARCHAR(20))")}, values{QStringLiteral("'x'")};
+        for (int i = 1; i <= 70; ++i) {
+            columns << QStringLiteral(R"("I%1" INTEGER)").arg(i);
+            values << (i == 70 ? QStringLiteral("'many'") : QString::number(i));
+        }
+        QTest::newRow("text in the 70th Integer")
+            << sqliteImage({qPrintable(QStringLiteral(R"(CREATE TABLE "T" (%1))").arg(columns.join(u','))),
+                            qPrintable(QStringLiteral("INSERT INTO T VALUES (%1)").arg(values.join(u',')))});
     }
 
     void codecRefusesWhatIsNotItsImage()

@@ -22,6 +22,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <sqlite3.h>
@@ -55,13 +57,26 @@ bool parse(QStringList args, Options *options)
     return true;
 }
 
-QString csvField(const QString &text)
+// Appends UTF-8 text as one CSV field, quoted when it holds a comma, a quote or a line break.
+void appendField(QByteArray &out, QByteArrayView text)
 {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(u'"', QLatin1String("\"\""));
-    return u'"' + quoted + u'"';
+    // One pass over the text: most values need no quotes.
+    if (std::none_of(text.begin(), text.end(),
+                     [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; })) {
+        out.append(text);
+        return;
+    }
+    out.append('"');
+    for (char c : text) {
+        if (c == '"') out.append('"');
+        out.append(c);
+    }
+    out.append('"');
+}
+
+void appendField(QByteArray &out, const QString &text)
+{
+    appendField(out, QByteArrayView(text.toUtf8()));
 }
 
 // A value as the table's field reads it (the uncommon forms: booleans, pictures, dates
@@ -93,58 +108,99 @@ QString csvValue(const FieldDef &def, const QVariant &value)
     return value.toString();
 }
 
-// One stored value in CSV. The common forms are written straight from the stored value,
-// without building field values: a dump of a large table stays close to unzipping it.
-QString csvColumn(const FieldDef &def, sqlite3_stmt *stmt, int column)
+// Appends a stored date-time: the stored day and time of day, rounded to the millisecond as
+// read, written to the second ("yyyy-M-d h:mm:ss").
+void appendDateTime(QByteArray &out, double value)
+{
+    const double day = std::floor(value);
+    qint64 ms = std::llround((value - day) * 86400000.0);
+    QDate date = dateFromValue(day);
+    if (ms >= 86400000) {
+        date = date.addDays(1);
+        ms -= 86400000;
+    }
+    if (!date.isValid()) return;
+    const int seconds = int(ms / 1000);
+    char text[48];
+    char *at = text + shortDateChars(date, text);
+    *at++ = ' ';
+    at = std::to_chars(at, text + sizeof text, seconds / 3600).ptr;
+    for (const int part : {seconds / 60 % 60, seconds % 60}) {
+        *at++ = ':';
+        *at++ = char('0' + part / 10);
+        *at++ = char('0' + part % 10);
+    }
+    out.append(text, at - text);
+}
+
+// Appends one stored value as a CSV field. The common forms go from the member's bytes to the
+// output without building field values or a QString: a dump of a large table stays close to
+// unzipping it.
+void appendColumn(QByteArray &out, const FieldDef &def, sqlite3_stmt *stmt, int column)
 {
     const int type = sqlite3_column_type(stmt, column);
-    if (type == SQLITE_NULL) return QString();
+    if (type == SQLITE_NULL) return;
     const bool number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
     switch (def.kind) {
     case FieldKind::String:
     case FieldKind::Memo:
-        if (type == SQLITE_TEXT)
-            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
-                                     sqlite3_column_bytes(stmt, column));
+        if (type == SQLITE_TEXT) {
+            const QByteArrayView utf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                      sqlite3_column_bytes(stmt, column));
+            // Bytes that are no UTF-8, or begin with a byte order mark, are written as the field
+            // reads them.
+            if (utf8.isValidUtf8() && !utf8.startsWith("\xEF\xBB\xBF"))
+                appendField(out, utf8);
+            else
+                appendField(out, QString::fromUtf8(utf8));
+            return;
+        }
         break;
     case FieldKind::Integer:
     case FieldKind::Word:
     case FieldKind::Int64:
     case FieldKind::AutoInc:
         // The member's integers were checked to be integers of their kind.
-        if (type == SQLITE_INTEGER) return QString::number(sqlite3_column_int64(stmt, column));
-        break;
-    case FieldKind::Float:
-    case FieldKind::Money:
-        if (number)
-            return QString::number(sqlite3_column_double(stmt, column), 'g', QLocale::FloatingPointShortest);
-        break;
-    case FieldKind::Date:
-        if (number) return shortDateText(dateFromValue(sqlite3_column_double(stmt, column)));
-        break;
-    case FieldKind::DateTime:
-        if (number) {
-            // The stored day and time of day, rounded to the second's millisecond as read.
-            const double value = sqlite3_column_double(stmt, column);
-            const double day = std::floor(value);
-            qint64 ms = std::llround((value - day) * 86400000.0);
-            QDate date = dateFromValue(day);
-            if (ms >= 86400000) {
-                date = date.addDays(1);
-                ms -= 86400000;
-            }
-            if (!date.isValid()) return QString();
-            const int seconds = int(ms / 1000);
-            const auto twoDigits = [](int n) { return QString(QChar(u'0' + n / 10)) + QChar(u'0' + n % 10); };
-            return shortDateText(date) + u' ' + QString::number(seconds / 3600) + u':' +
-                   twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
+        if (type == SQLITE_INTEGER) {
+            char digits[24];
+            const auto end =
+                std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(stmt, column)).ptr;
+            out.append(digits, end - digits);
+            return;
         }
         break;
     case FieldKind::Boolean:
+        if (type == SQLITE_INTEGER) {
+            out.append(sqlite3_column_int64(stmt, column) != 0 ? "true" : "false");
+            return;
+        }
+        break;
+    case FieldKind::Date:
+        if (number) {
+            char text[24];
+            out.append(text, shortDateChars(dateFromValue(sqlite3_column_double(stmt, column)), text));
+            return;
+        }
+        break;
+    case FieldKind::DateTime:
+        if (number) {
+            appendDateTime(out, sqlite3_column_double(stmt, column));
+            return;
+        }
+        break;
+    case FieldKind::Float:
+    case FieldKind::Money:
+        if (number) {
+            out.append(
+                QString::number(sqlite3_column_double(stmt, column), 'g', QLocale::FloatingPointShortest)
+                    .toLatin1());
+            return;
+        }
+        break;
     case FieldKind::Picture:
         break;
     }
-    return csvValue(def, fieldValueFromStored(def, columnValue(stmt, column)));
+    appendField(out, csvValue(def, fieldValueFromStored(def, columnValue(stmt, column))));
 }
 
 // Reads and decodes one member into `table` (named after the member). An empty member
@@ -182,44 +238,44 @@ int dump(const QString &archive, const QString &member, const QString &password)
         toolErr(QStringLiteral("%1 has no member %2\n").arg(archive, member));
         return 1;
     }
-    MemoryDatabase mdb;
-    TDataSet table(mdb, member);
-    if (Status s = loadMember(archive, member, password, table); !s) {
+    QByteArray bytes;
+    if (Status s = ZipArchive::readMember(archive, member, password, &bytes); !s) {
         toolErr(s.message() + u'\n');
         return 1;
     }
-    if (!table.Active()) return 0; // an empty member holds no table
-    QStringList header;
-    QStringList columns;
+    if (bytes.isEmpty()) return 0; // an empty member holds no table
+    // The rows are read straight from the member's checked image, in the table's order.
+    MemoryDatabase mdb;
     FieldDefs stored;
-    for (const FieldDef &def : table.Fields()) {
-        if (def.calculated) continue;
-        stored.append(def);
-        header.append(csvField(def.name));
-        columns.append(MemoryDatabase::quoteName(def.name));
-    }
-    // The rows in the table's order, read straight from the table the member was decoded into.
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray select = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                                  .arg(columns.join(u','), MemoryDatabase::quoteName(table.name()))
-                                  .toUtf8();
-    if (sqlite3_prepare_v2(mdb.handle(), select.constData(), int(select.size()), &stmt, nullptr) !=
-        SQLITE_OK) {
-        toolErr(QString::fromUtf8(sqlite3_errmsg(mdb.handle())) + u'\n');
-        sqlite3_finalize(stmt);
+    constexpr qsizetype kChunk = 65536;
+    QByteArray out;
+    out.reserve(2 * kChunk);
+    const Status read = MemberCodec::scan(
+        bytes, member, mdb,
+        [&](const FieldDefs &fields) {
+            stored = fields;
+            for (const FieldDef &def : fields) {
+                if (!out.isEmpty()) out.append(',');
+                appendField(out, def.name);
+            }
+            out.append('\n');
+        },
+        [&](sqlite3_stmt *stmt) {
+            for (int i = 0; i < stored.size(); ++i) {
+                if (i > 0) out.append(',');
+                appendColumn(out, stored.at(i), stmt, i);
+            }
+            out.append('\n');
+            if (out.size() > kChunk) {
+                toolOutUtf8(out);
+                out.resize(0); // keeps the buffer: no fresh memory for every chunk
+            }
+        });
+    if (!read) {
+        toolErr(read.message() + u'\n');
         return 1;
     }
-    QString out = header.join(u',') + u'\n';
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int i = 0; i < stored.size(); ++i) {
-            if (i > 0) out += u',';
-            out += csvField(csvColumn(stored.at(i), stmt, i));
-        }
-        out += u'\n';
-        if (out.size() > 65536) toolOut(std::exchange(out, QString()));
-    }
-    sqlite3_finalize(stmt);
-    toolOut(out);
+    toolOutUtf8(out);
     return 0;
 }
 

@@ -23,8 +23,12 @@ const std::vector<const ToolCommand *> &ToolCommand::all()
 
 void toolOut(const QString &text)
 {
-    const QByteArray b = text.toUtf8();
-    fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    toolOutUtf8(text.toUtf8());
+}
+
+void toolOutUtf8(const QByteArray &utf8)
+{
+    fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
 }
 
 void toolErr(const QString &text)

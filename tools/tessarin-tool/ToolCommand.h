@@ -21,4 +21,5 @@ struct ToolCommand {
 
 // Writes UTF-8 text to standard output / standard error.
 void toolOut(const QString &text);
+void toolOutUtf8(const QByteArray &utf8); // text that is UTF-8 already
 void toolErr(const QString &text);

@@ -3,6 +3,7 @@
 #include "addressbook/AddrCard.h"
 #include "addressbook/AddrExport.h"
 #include "addressbook/AddrSearch.h"
+#include "addressbook/AddrVCard.h"
 #include "addressbook/windows/AddrBatMod.h"
 #include "addressbook/windows/AddrCardEditor.h"
 #include "addressbook/windows/AddrImp.h"
@@ -18,6 +19,7 @@
 #include "storage/datamod.h"
 #include "ui/FormToolBar.h"
 #include "ui/Messages.h"
+#include "ui/TransferProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,12 +125,14 @@ void TAddrBookFrm::buildToolBar()
     btnAddrDetail->setCheckable(true);
     btnImp = newAction(this, "btnImp", "导入", "从外部文件导入通讯录");
     btnExp = newAction(this, "btnExp", "导出", "把当前通讯录保存为外部文件");
+    btnVCardImp = newAction(this, "btnVCardImp", "导入vCard", "从vCard文件(手机通讯录)导入名片");
+    btnVCardExp = newAction(this, "btnVCardExp", "导出vCard", "把当前列出的名片导出为vCard文件");
     mnPreview = newAction(this, "mnPreview", "预览", "预览名片或名片清单的打印效果");
     mnPrint = newAction(this, "mnPrint", "打印", "打印名片或名片清单");
     btnDesign = newAction(this, "btnDesign", "设计", "修改名片或名片清单的打印格式");
     TBItem1 = newAction(this, "TBItem1", "批改", "成批修改字段内容");
-    for (QAction *a : {btnBack, btnSave, btnNew, btnDel, btnPos, btnAddrDetail, btnImp, btnExp, mnPreview,
-                       mnPrint, btnDesign, TBItem1})
+    for (QAction *a : {btnBack, btnSave, btnNew, btnDel, btnPos, btnAddrDetail, btnImp, btnExp, btnVCardImp,
+                       btnVCardExp, mnPreview, mnPrint, btnDesign, TBItem1})
         SubToolBar->addAction(a);
     // The drop-downs of preview and print list the saved layouts; either opens the preview.
     for (QAction *a : {mnPreview, mnPrint}) {
@@ -155,6 +159,8 @@ void TAddrBookFrm::buildToolBar()
     connect(btnAddrDetail, &QAction::triggered, this, &TAddrBookFrm::btnAddrDetailClick);
     connect(btnImp, &QAction::triggered, this, &TAddrBookFrm::btnImpClick);
     connect(btnExp, &QAction::triggered, this, &TAddrBookFrm::btnExpClick);
+    connect(btnVCardImp, &QAction::triggered, this, &TAddrBookFrm::btnVCardImpClick);
+    connect(btnVCardExp, &QAction::triggered, this, &TAddrBookFrm::btnVCardExpClick);
     connect(mnPreview, &QAction::triggered, this, &TAddrBookFrm::mnPreviewClick);
     connect(mnPrint, &QAction::triggered, this, &TAddrBookFrm::mnPrintClick);
     connect(btnDesign, &QAction::triggered, this, &TAddrBookFrm::btnDesignClick);
@@ -584,6 +590,44 @@ void TAddrBookFrm::btnExpClick()
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
     if (Status s = ExportAddrBook(m_book, m_columns, path); !s) ShowFailure(QStringLiteral("SaveFailed"), s);
+}
+
+void TAddrBookFrm::btnVCardImpClick()
+{
+    if (!saveCards()) return;
+    const QString path = AskOpenFile(QString(), GetLangStr(QStringLiteral("SpecifyImpFileName")),
+                                     GetLangStr(QStringLiteral("VCardFile")), QStringLiteral("vcf"));
+    if (path.isEmpty()) return;
+    VCardImportResult result;
+    Status s;
+    {
+        TransferProgress progress(this);
+        s = ImportVCardFile(m_book, path, &result, progress.callback());
+    }
+    if (s) s = m_book.SaveTable();
+    buildTree();
+    cardMoved();
+    if (!s) {
+        ShowFailure(QStringLiteral("ImportFailed"), s);
+        return;
+    }
+    ShowImportSummary(result.added, result.merged, result.skipped, result.simplified);
+}
+
+void TAddrBookFrm::btnVCardExpClick()
+{
+    if (!CardPage->post()) return;
+    QString path =
+        AskOpenFile(GetLangStr(QStringLiteral("MyAddr")), GetLangStr(QStringLiteral("SpecifyExpFileName")),
+                    GetLangStr(QStringLiteral("VCardFile")), QStringLiteral("vcf"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".vcf");
+    int count = 0;
+    if (Status s = ExportVCardFile(m_book, path, &count); !s) {
+        ShowFailure(QStringLiteral("SaveFailed"), s);
+        return;
+    }
+    ShowMsg(GetLangStr(QStringLiteral("ExportDone")).arg(count));
 }
 
 void TAddrBookFrm::mnPreviewClick()

@@ -37,8 +37,8 @@ public:
     ~TAddrBookFrm() override;
 
     QToolBar *SubToolBar;
-    QAction *btnBack, *btnSave, *btnNew, *btnDel, *btnPos, *btnAddrDetail, *btnImp, *btnExp, *mnPreview,
-        *mnPrint, *btnDesign, *TBItem1;
+    QAction *btnBack, *btnSave, *btnNew, *btnDel, *btnPos, *btnAddrDetail, *btnImp, *btnExp, *btnVCardImp,
+        *btnVCardExp, *mnPreview, *mnPrint, *btnDesign, *TBItem1;
     QWidget *AddrGrpPnl;
     QComboBox *KeyWord;
     QTreeWidget *AddrGrp = nullptr;
@@ -60,6 +60,8 @@ public Q_SLOTS:
     void btnAddrDetailClick();
     void btnImpClick();
     void btnExpClick();
+    void btnVCardImpClick();
+    void btnVCardExpClick();
     void mnPreviewClick();
     void mnPrintClick();
     void runReport(report::ReportMode mode);

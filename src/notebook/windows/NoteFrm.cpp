@@ -4,6 +4,7 @@
 #include "notebook/MemberStore.h"
 #include "notebook/NoteFiles.h"
 #include "notebook/NoteLog.h"
+#include "notebook/NoteTextIndex.h"
 #include "notebook/RichText.h"
 #include "notebook/windows/NoteFormatBar.h"
 #include "notebook/windows/NoteGrp.h"
@@ -895,6 +896,8 @@ void TNoteFrm::btnDelClick()
         ShowFailure(QStringLiteral("SaveFailed"), s);
         return;
     }
+    logIfFailed(logNotebook, NoteTextIndex::noteDeleted(deleted),
+                QStringLiteral("dropping note %1 from the text index").arg(deleted));
     if (m_shown.id == deleted) {
         m_shown = {};
         clearEditor();
@@ -913,10 +916,12 @@ void TNoteFrm::btnSeekClick()
     for (int i = 0; i < NoteGroup->count(); ++i)
         captions << NoteGroup->item(i)->text();
     TNoteSeekFrm seek(captions, this);
-    connect(&seek, &TNoteSeekFrm::found, this, [this] {
+    const auto listFound = [this] {
         const QSignalBlocker quiet(NoteGroup);
         ShowBtns();
-    });
+    };
+    connect(&seek, &TNoteSeekFrm::found, this, listFound);
+    connect(&seek, &TNoteSeekFrm::noteChosen, this, listFound);
     seek.exec();
 }
 

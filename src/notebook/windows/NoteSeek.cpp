@@ -1,6 +1,9 @@
 #include "notebook/windows/NoteSeek.h"
 
 #include "notebook/NoteSearch.h"
+#include "notebook/NoteTextIndex.h"
+#include "notebook/NoteTextTokens.h"
+#include "notebook/windows/NoteHitModel.h"
 #include "notebook/windows/Placement.h"
 #include "platform/Clock.h"
 #include "platform/LangFile.h"
@@ -10,12 +13,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace tessarin
@@ -67,6 +73,8 @@ TNoteSeekFrm::TNoteSeekFrm(const QStringList &groups, QWidget *parent) : TaForm(
     group->setEnabled(false); // every search covers all groups
     BegDate = datePicker("BegDate", this);
     EndDate = datePicker("EndDate", this);
+    chkBody = new QCheckBox(QStringLiteral("同时查找正文"), this);
+    chkBody->setObjectName(QStringLiteral("chkBody"));
     chkBegDate = new QCheckBox(QStringLiteral("开始日期"), this);
     chkBegDate->setObjectName(QStringLiteral("chkBegDate"));
     chkEndDate = new QCheckBox(QStringLiteral("结束日期"), this);
@@ -79,12 +87,13 @@ TNoteSeekFrm::TNoteSeekFrm(const QStringList &groups, QWidget *parent) : TaForm(
     groupLabel->setBuddy(group);
     grid->addWidget(titleLabel, 0, 0);
     grid->addWidget(notetitle, 0, 1);
-    grid->addWidget(groupLabel, 1, 0);
-    grid->addWidget(group, 1, 1);
-    grid->addWidget(chkBegDate, 2, 0);
-    grid->addWidget(BegDate, 2, 1);
-    grid->addWidget(chkEndDate, 3, 0);
-    grid->addWidget(EndDate, 3, 1);
+    grid->addWidget(chkBody, 1, 1);
+    grid->addWidget(groupLabel, 2, 0);
+    grid->addWidget(group, 2, 1);
+    grid->addWidget(chkBegDate, 3, 0);
+    grid->addWidget(BegDate, 3, 1);
+    grid->addWidget(chkEndDate, 4, 0);
+    grid->addWidget(EndDate, 4, 1);
     grid->setColumnStretch(1, 1);
 
     btnSeek = button("btnSeek", QStringLiteral("查找"), this);
@@ -99,9 +108,19 @@ TNoteSeekFrm::TNoteSeekFrm(const QStringList &groups, QWidget *parent) : TaForm(
     buttons->addStretch(1);
     buttons->addWidget(btnHelp);
     buttons->addWidget(btnClose);
+    m_hits = new NoteHitModel(this);
+    HitList = new QTreeView(this);
+    HitList->setObjectName(QStringLiteral("HitList"));
+    HitList->setModel(m_hits);
+    HitList->setRootIsDecorated(false);
+    HitList->setUniformRowHeights(true);
+    HitList->header()->setStretchLastSection(true);
+    HitList->setColumnWidth(0, 140);
+    HitList->hide();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+    layout->addWidget(HitList, 1);
     resize(420, sizeHint().height());
     if (QWidget *main = MainWindow()) move(main->geometry().center() - rect().center());
 
@@ -114,10 +133,13 @@ TNoteSeekFrm::TNoteSeekFrm(const QStringList &groups, QWidget *parent) : TaForm(
     connect(btnReset, &QPushButton::clicked, this, &TNoteSeekFrm::btnResetClick);
     connect(btnHelp, &QPushButton::clicked, this, &TNoteSeekFrm::btnHelpClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(HitList, &QTreeView::activated, this, &TNoteSeekFrm::HitListActivated);
     connect(notetitle->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (btnSeek->isEnabled()) btnSeekClick();
     });
 }
+
+TNoteSeekFrm::~TNoteSeekFrm() = default;
 
 void TNoteSeekFrm::enableSeek()
 {
@@ -138,10 +160,32 @@ void TNoteSeekFrm::btnSeekClick()
     terms.group = group->currentText().isEmpty() ? -1 : group->currentIndex();
     if (chkBegDate->isChecked()) terms.begin = BegDate->date();
     if (chkEndDate->isChecked()) terms.end = EndDate->date();
+    const bool body = chkBody->isChecked() && !title.isEmpty();
+    if (body) {
+        QList<qint64> ids;
+        if (Status s = bodyHits(title, &ids); !s) {
+            ShowFailure(QStringLiteral("NoteIndexFailed"), s);
+            return;
+        }
+        terms.bodyHits = ids;
+    }
     int count = 0;
-    if (Status s = runNoteSearch(dm().TmpQry, dm().NoteBook, terms, &count); !s) {
+    QList<NoteHit> hits;
+    if (Status s = runNoteSearch(dm().TmpQry, dm().NoteBook, terms, &count, &hits); !s) {
         ShowMsg(s.message());
         return;
+    }
+    // Hits are listed with their sentences after a body search only.
+    if (body) {
+        NoteTextIndex *index = m_index.get();
+        m_hits->setHits(hits, [index, title](qint64 id) { return matchingSentence(index->text(id), title); });
+        if (count > 0 && HitList->isHidden()) {
+            HitList->show();
+            resize(qMax(width(), 600), qMax(height(), 420));
+        }
+    } else {
+        m_hits->setHits({}, {});
+        HitList->hide();
     }
     if (count == 0) {
         ShowMsg(GetLangStr(QStringLiteral("NoNoteFound")));
@@ -151,10 +195,37 @@ void TNoteSeekFrm::btnSeekClick()
     Q_EMIT found(count);
 }
 
+Status TNoteSeekFrm::bodyHits(const QString &text, QList<qint64> *ids)
+{
+    if (!m_index) {
+        auto index = std::make_unique<NoteTextIndex>();
+        if (Status s = index->open(NoteTextIndex::userIndexPath()); !s) return s;
+        m_index = std::move(index);
+    }
+    const QString reading = GetLangStr(QStringLiteral("IndexingNotes"));
+    const Status refreshed = m_index->refresh(dm().TmpQry, [&reading](int done, int total) {
+        if (total == 0) return;
+        ShowProgress(reading, done * 100 / total);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    ShowProgress(QString(), 0);
+    if (!refreshed) return refreshed;
+    return m_index->search(text, ids);
+}
+
+void TNoteSeekFrm::HitListActivated(const QModelIndex &index)
+{
+    const qint64 id = m_hits->idAt(index.row());
+    if (id < 0 || !dm().NoteBook.Locate(QStringLiteral("Id"), id)) return;
+    Q_EMIT noteChosen();
+    accept();
+}
+
 void TNoteSeekFrm::btnResetClick()
 {
     notetitle->setCurrentText(QString());
     group->setCurrentIndex(-1);
+    chkBody->setChecked(false);
     chkBegDate->setChecked(false);
     chkEndDate->setChecked(false);
     btnSeek->setEnabled(false);

@@ -11,6 +11,7 @@
 #include "scheduler/AnniversaryRows.h"
 #include "scheduler/Log.h"
 #include "scheduler/TaskCsv.h"
+#include "scheduler/TaskICal.h"
 #include "scheduler/TaskRecord.h"
 #include "scheduler/TaskStatus.h"
 #include "scheduler/Tasking.h"
@@ -24,10 +25,12 @@
 #include "ui/FormToolBar.h"
 #include "ui/MainServices.h"
 #include "ui/Messages.h"
+#include "ui/TransferProgress.h"
 #include "ui/Translate.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -144,6 +147,8 @@ void TTaskFrm::buildToolBar()
     btnSearch = newAction("btnSearch", u"查找", this);
     btnReadIn = newAction("btnReadIn", u"导入", this);
     btnExpCur = newAction("btnExpCur", u"导出", this);
+    btnICalImp = newAction("btnICalImp", u"导入iCal", this);
+    btnICalExp = newAction("btnICalExp", u"导出iCal", this);
     btnPreview = newAction("btnPreview", u"预览", this);
     btnPrint = newAction("btnPrint", u"打印", this);
 
@@ -216,7 +221,7 @@ void TTaskFrm::buildToolBar()
     TaskBar->addWidget(btnTaskType);
     TaskBar->addAction(btnSearch);
     TaskBar->addSeparator();
-    TaskBar->addActions({btnReadIn, btnExpCur, btnPreview, btnPrint});
+    TaskBar->addActions({btnReadIn, btnExpCur, btnICalImp, btnICalExp, btnPreview, btnPrint});
     TaskBar->addSeparator();
 
     const auto nav = [this](const char *name, const char16_t *text, std::function<void()> step) {
@@ -254,6 +259,8 @@ void TTaskFrm::buildToolBar()
     connect(btnSearch, &QAction::triggered, this, &TTaskFrm::btnSearchClick);
     connect(btnReadIn, &QAction::triggered, this, &TTaskFrm::btnReadInClick);
     connect(btnExpCur, &QAction::triggered, this, &TTaskFrm::btnExpCurClick);
+    connect(btnICalImp, &QAction::triggered, this, &TTaskFrm::btnICalImpClick);
+    connect(btnICalExp, &QAction::triggered, this, &TTaskFrm::btnICalExpClick);
     connect(btnPreview, &QAction::triggered, this, &TTaskFrm::btnPreviewClick);
     connect(btnPrint, &QAction::triggered, this, &TTaskFrm::btnPrintClick);
 
@@ -530,8 +537,8 @@ void TTaskFrm::markMonth()
         QList<AnniversaryContact> contacts;
         if (readAnniversaryContacts(db.TmpQry2, &contacts))
             for (const AnniversaryContact &c : contacts)
-                for (const QDate &a : {c.birthDay, c.memoDay})
-                    if (a.isValid() && a.month() == d.month()) marks[a.day() - 1] = true;
+                for (const Anniversary *a : {&c.birthDay, &c.memoDay})
+                    if (const std::optional<QDate> day = a->within(month)) marks[day->day() - 1] = true;
     }
     TQuery &q = db.TaskDayEvent;
     if (Status s = openMonthCandidates(
@@ -830,6 +837,42 @@ void TTaskFrm::btnReadInClick()
     if (!s) ShowMsg(s.message());
     m_marksMonth = 0;
     refreshPage();
+}
+
+void TTaskFrm::btnICalExpClick()
+{
+    QString path =
+        AskOpenFile(GetLangStr(QStringLiteral("MyTask")), GetLangStr(QStringLiteral("SpecifyExpFileName")),
+                    GetLangStr(QStringLiteral("ICalFile")), QStringLiteral("ics"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".ics");
+    int count = 0;
+    if (Status s = ExportICalFile(dm().Task, ICalTexts::fromLanguage(), path, &count); !s) {
+        ShowFailure(QStringLiteral("SaveFailed"), s);
+        return;
+    }
+    ShowMsg(GetLangStr(QStringLiteral("ExportDone")).arg(count));
+}
+
+void TTaskFrm::btnICalImpClick()
+{
+    const QString path = AskOpenFile(QString(), GetLangStr(QStringLiteral("SpecifyImpFileName")),
+                                     GetLangStr(QStringLiteral("ICalFile")), QStringLiteral("ics"));
+    if (path.isEmpty()) return;
+    ICalImportResult result;
+    Status s;
+    {
+        TransferProgress progress(this);
+        s = ImportICalFile(dm().Task, path, ICalTexts::fromLanguage(), &result, progress.callback());
+    }
+    if (s) s = dm().Task.SaveTable();
+    m_marksMonth = 0;
+    refreshPage();
+    if (!s) {
+        ShowFailure(QStringLiteral("ImportFailed"), s);
+        return;
+    }
+    ShowImportSummary(result.added, result.merged, result.skipped, result.simplified);
 }
 
 void TTaskFrm::runListReport(bool print)

@@ -39,8 +39,8 @@ public:
     ~TTaskFrm() override;
 
     QToolBar *TaskBar;
-    QAction *btnBack, *btnNew, *btnModify, *btnDel, *btnSearch, *btnReadIn, *btnExpCur, *btnPreview,
-        *btnPrint;
+    QAction *btnBack, *btnNew, *btnModify, *btnDel, *btnSearch, *btnReadIn, *btnExpCur, *btnICalImp,
+        *btnICalExp, *btnPreview, *btnPrint;
     QToolButton *btnTaskStatus, *btnTaskType;
     QMenu *StatusMenu, *TypeMenu, *ListMenu, *FlagMenu;
     QAction *pmAllStatus, *pmUnfinished, *pmFinished;
@@ -92,6 +92,8 @@ public Q_SLOTS:
     void btnSearchClick();
     void btnReadInClick();
     void btnExpCurClick();
+    void btnICalImpClick();
+    void btnICalExpClick();
     void btnPreviewClick();
     void btnPrintClick();
     void btnLastClick();

@@ -1,0 +1,70 @@
+// The schedule as iCalendar (RFC 5545), read and written with libical.
+//
+// Export: every row of `Task` (the transient anniversary rows left out) becomes a VTODO
+// (to-dos) or a VEVENT (the other kinds): an appointment with its start and end times, a
+// plan as all-day days up to its end, holidays and matches as all-day events. A rule
+// whose days an RRULE gives exactly (checked against the occurrence engine over the next
+// 20 years) is written as an RRULE, with UNTIL at the rule's end day; any other rule (lunar
+// dates, after completion, a week-and-weekday day that may fall in a neighbour month) as
+// the explicit RDATE list of its days up to 20 years ahead. A reminder becomes a VALARM
+// before the start. Every field of the row also travels as X-TESSARIN-<FIELD>, so that the
+// program reads its own file back exactly.
+//
+// Import: VEVENT and VTODO become rows. A rule (RRULE, RDATE, EXDATE) is kept when one of
+// the program's own rules gives the same days over 20 years; otherwise the item is kept
+// on its first day alone and counted as simplified, as are items whose times or reminder
+// could not be kept. Instances that override a series (RECURRENCE-ID) are merged into it.
+// An item equal to a row that was there before (every field but TaskID and NextRmdTime)
+// is skipped. The file is read whole first: a malformed file is refused with the line at
+// fault and changes nothing; a failure part-way removes the rows this import added.
+#pragma once
+
+#include "scheduler/RecurrenceTexts.h"
+#include "scheduler/TaskRecord.h"
+#include "storage/Status.h"
+
+#include <QByteArray>
+#include <QList>
+#include <array>
+#include <functional>
+
+namespace tessarin
+{
+
+class TDataSet;
+
+// The language texts the schedule's stored words are written in.
+struct ICalTexts {
+    RecurrenceTexts recurrence;
+    std::array<QString, 5> statuses; // not started, in progress, finished, waiting, postponed
+    QString unitMin;
+    QString unitHour;
+    QString unitDay;
+
+    static ICalTexts fromLookup(const RecurrenceTexts::Lookup &lookup);
+    static ICalTexts fromLanguage();
+};
+
+struct ICalImportResult {
+    int items = 0;      // VEVENT and VTODO components read
+    int added = 0;      // rows kept
+    int merged = 0;     // instances folded into their series
+    int skipped = 0;    // items equal to a row already there
+    int simplified = 0; // items kept with less than they said
+};
+
+// The days from `from` to `to` (inclusive) on which the schedule shows the item: the days
+// its kind's candidate query offers, tested by the occurrence engine.
+QList<QDate> ItemDays(const TaskRow &row, const QDate &from, const QDate &to, const RecurrenceTexts &texts);
+
+// The calendar of every row of `task` (whatever its filter shows).
+QByteArray ExportICalBytes(TDataSet &task, const ICalTexts &texts);
+Status ExportICalFile(TDataSet &task, const ICalTexts &texts, const QString &path, int *count = nullptr);
+
+Status ImportICalBytes(TDataSet &task, const QByteArray &bytes, const ICalTexts &texts,
+                       ICalImportResult *result,
+                       const std::function<void(int done, int total)> &progress = {});
+Status ImportICalFile(TDataSet &task, const QString &path, const ICalTexts &texts, ICalImportResult *result,
+                      const std::function<void(int done, int total)> &progress = {});
+
+} // namespace tessarin

@@ -1,0 +1,8 @@
+#include "sync/Log.h"
+
+namespace tessarin
+{
+
+Q_LOGGING_CATEGORY(logSync, "tessarin.sync")
+
+} // namespace tessarin
