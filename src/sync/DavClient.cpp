@@ -1,10 +1,8 @@
 #include "sync/DavClient.h"
 
-#include "platform/LangFile.h"
 #include "sync/DavLog.h"
 
 #include <QAuthenticator>
-#include <QBuffer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -15,11 +13,6 @@ namespace tessarin
 {
 namespace
 {
-
-QString text(const char *key)
-{
-    return GetLangStr(QStringLiteral("DavSync"), QLatin1String(key));
-}
 
 bool isLoopback(const QString &host)
 {
@@ -42,16 +35,16 @@ QString messageOf(DavError error, const QUrl &url, int status, const QString &de
     const QString where = url.toString(QUrl::RemoveUserInfo);
     switch (error) {
     case DavError::Authentication:
-        return text("DavAuthFailed").arg(where);
+        return DavText("DavAuthFailed").arg(where);
     case DavError::Certificate:
-        return text("DavCertFailed").arg(where, detail);
+        return DavText("DavCertFailed").arg(where, detail);
     case DavError::Precondition:
     case DavError::Refused:
-        return text("DavRefused").arg(where).arg(status).arg(detail);
+        return DavText("DavRefused").arg(where).arg(status).arg(detail);
     case DavError::BadAnswer:
-        return text("DavBadAnswer").arg(where, detail);
+        return DavText("DavBadAnswer").arg(where, detail);
     default:
-        return text("DavNetwork").arg(where, detail);
+        return DavText("DavNetwork").arg(where, detail);
     }
 }
 
@@ -90,7 +83,7 @@ Status DavClient::checkUrl(const QUrl &url)
     if (url.isValid() && !url.host().isEmpty() &&
         (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopback(url.host()))))
         return {};
-    return Status::error(text("DavInsecureUrl").arg(url.toString(QUrl::RemoveUserInfo)));
+    return Status::error(DavText("DavInsecureUrl").arg(url.toString(QUrl::RemoveUserInfo)));
 }
 
 DavReply DavClient::send(const QByteArray &method, const QUrl &target, const QByteArray &body,
@@ -138,7 +131,7 @@ DavReply DavClient::send(const QByteArray &method, const QUrl &target, const QBy
 
     if (redirectRefused) {
         out.error = DavError::InsecureUrl;
-        out.message = text("DavInsecureUrl").arg(m_lastUrl.toString(QUrl::RemoveUserInfo));
+        out.message = DavText("DavInsecureUrl").arg(m_lastUrl.toString(QUrl::RemoveUserInfo));
     } else if (netError != QNetworkReply::NoError || out.status >= 400) {
         out.error = errorOf(netError, out.status);
         out.message = messageOf(out.error, m_lastUrl, out.status, detail);

@@ -1,6 +1,5 @@
 #include "sync/DavSync.h"
 
-#include "platform/LangFile.h"
 #include "sync/DavLocalStore.h"
 #include "sync/DavLog.h"
 #include "sync/DavSyncState.h"
@@ -17,11 +16,6 @@ namespace
 {
 
 constexpr int kMultigetBatch = 100;
-
-QString langText(const char *key)
-{
-    return GetLangStr(QStringLiteral("DavSync"), QLatin1String(key));
-}
 
 // Items are known by their path, percent-encoded as the server writes it.
 QString keyOf(const QUrl &url)
@@ -87,7 +81,7 @@ private:
 
 void SyncRun::logLine(const char *key, const QString &href)
 {
-    m_report.log << langText(key).arg(QUrl::fromPercentEncoding(href.section(QLatin1Char('/'), -1).toUtf8()));
+    m_report.log << DavText(key).arg(QUrl::fromPercentEncoding(href.section(QLatin1Char('/'), -1).toUtf8()));
 }
 
 void SyncRun::step()
@@ -118,7 +112,7 @@ Status SyncRun::listRemote()
     dav::MultiStatus ms;
     QString error;
     if (!dav::parseMultiStatus(reply.body, &ms, &error))
-        return Status::error(langText("DavBadAnswer").arg(m_col.url.toString(QUrl::RemoveUserInfo), error));
+        return Status::error(DavText("DavBadAnswer").arg(m_col.url.toString(QUrl::RemoveUserInfo), error));
     m_newToken = ms.syncToken;
     for (const dav::Response &r : std::as_const(ms.responses)) {
         const QString href = keyOf(m_client.resolve(r.href));
@@ -147,7 +141,7 @@ Status SyncRun::fetch(const QStringList &hrefs, QHash<QString, Fetched> *out)
         QString error;
         if (!dav::parseMultiStatus(reply.body, &ms, &error))
             return Status::error(
-                langText("DavBadAnswer").arg(m_col.url.toString(QUrl::RemoveUserInfo), error));
+                DavText("DavBadAnswer").arg(m_col.url.toString(QUrl::RemoveUserInfo), error));
         for (const dav::Response &r : std::as_const(ms.responses))
             if (r.status / 100 == 2 && !r.data.isEmpty())
                 out->insert(keyOf(m_client.resolve(r.href)), {r.data, r.etag});
