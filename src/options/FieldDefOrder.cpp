@@ -1,6 +1,8 @@
 #include "options/FieldDefOrder.h"
 
+#include "options/Log.h"
 #include "storage/DataSet.h"
+#include "storage/Log.h"
 
 namespace tessarin
 {
@@ -42,9 +44,10 @@ Status MoveFieldDef(TDataSet &definitions, FieldMove move, bool *moved)
     if (!definitions.Locate(kName, name))
         return Status::error(QStringLiteral("definition %1 lost").arg(name.toString()));
     if (Status s = setNumber(definitions, definitions.RecNo(), otherNumber); !s) {
+        // Undo the first half; the first error is the one to report, a failed undo is logged.
         if (definitions.Locate(kName, otherName))
-            (void)setNumber(definitions, definitions.RecNo(),
-                            otherNumber); // undo; the first error is the one to report
+            logIfFailed(logOptions, setNumber(definitions, definitions.RecNo(), otherNumber),
+                        QStringLiteral("undoing a definition move"));
         return s;
     }
     definitions.Locate(kName, name);

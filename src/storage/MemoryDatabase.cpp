@@ -25,11 +25,10 @@ MemoryDatabase::MemoryDatabase()
 {
     // SQLite's count of the memory it holds costs a lock and a sum on every allocation, and
     // nothing here reads it. Only possible before SQLite first starts; refused later, harmlessly.
-    static const bool configured = [] {
+    [[maybe_unused]] static const bool configured = [] {
         (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); // too late when SQLite runs already: no harm
         return true;
     }();
-    (void)configured;
     // Only the window thread uses the connection, so SQLite's own locking is pure cost.
     if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)

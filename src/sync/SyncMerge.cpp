@@ -24,7 +24,7 @@ namespace
 enum class MergeKind { Generic, Notes, Mail };
 
 // The merge table: a group is merged when the package holds its lead member.
-struct MergeSpec {
+struct MergeRule {
     const char *lead;
     const char *table;
     const char *keys;
@@ -32,7 +32,7 @@ struct MergeSpec {
     MergeKind kind = MergeKind::Generic;
 };
 
-const MergeSpec kMergeSpecs[] = {
+const MergeRule kMergeRules[] = {
     {"AddrBook", "AddrBook", "name;nickname;sex", "UserId;WORKDATE;"},
     {"Task", "Task", "TaskType;TaskDesc", "TaskId;NextRmdTime"},
     {"Prof", "Prof", "ProfDate;RawIn;Sub;DNum;CNum;ProfCs;Maker;Resub", ""},
@@ -113,7 +113,7 @@ public:
 
 private:
     struct Job {
-        const MergeSpec *spec;
+        const MergeRule *rule;
         TGnTbl *local;
         std::unique_ptr<TDataSet> rows; // the package's rows
     };
@@ -140,9 +140,9 @@ private:
 
 Status Merger::prepare()
 {
-    for (const MergeSpec &spec : kMergeSpecs) {
-        if (!m_package.has(QLatin1String(spec.lead))) continue;
-        TGnTbl *local = m_d.table(QLatin1String(spec.table));
+    for (const MergeRule &rule : kMergeRules) {
+        if (!m_package.has(QLatin1String(rule.lead))) continue;
+        TGnTbl *local = m_d.table(QLatin1String(rule.table));
         if (!local) continue;
         const QByteArray bytes = m_package.member(local->FileName);
         if (bytes.isEmpty()) continue;
@@ -152,15 +152,15 @@ Status Merger::prepare()
         if (rows->IsEmpty()) continue;
         if (Status opened = local->OpenTable(); !opened) return opened;
         // A local field the package lacks would leave its rows half merged.
-        if (spec.kind == MergeKind::Generic)
+        if (rule.kind == MergeKind::Generic)
             for (const FieldDef &def : local->Fields()) {
                 if (def.calculated || rows->FieldIndex(def.name) >= 0 ||
-                    neverCopied(def.name, QLatin1String(spec.neverCopied)))
+                    neverCopied(def.name, QLatin1String(rule.neverCopied)))
                     continue;
                 return Status::error(
                     GetLangStr(QStringLiteral("SyncFieldMissing")).arg(local->FileName, def.name));
             }
-        m_jobs.push_back({&spec, local, std::move(rows)});
+        m_jobs.push_back({&rule, local, std::move(rows)});
     }
     return {};
 }
@@ -170,7 +170,7 @@ Status Merger::run()
     for (Job &job : m_jobs) {
         AllRows all(*job.local);
         Status merged;
-        switch (job.spec->kind) {
+        switch (job.rule->kind) {
         case MergeKind::Generic:
             merged = mergeGeneric(job);
             break;
@@ -206,7 +206,7 @@ Status Merger::mergeGeneric(Job &job)
 {
     TGnTbl &local = *job.local;
     TDataSet &rows = *job.rows;
-    const QString never = QLatin1String(job.spec->neverCopied);
+    const QString never = QLatin1String(job.rule->neverCopied);
     // Section "DataSync", keys "InAddrBook" ...
     const QString section = QStringLiteral("DataSync");
     const QString label = GetLangStr(section, QStringLiteral("In") + local.name());
@@ -219,7 +219,7 @@ Status Merger::mergeGeneric(Job &job)
     if (Status s = MemberCodec::encode(local, &encoded); !s) return s;
     if (Status s = MemberCodec::decode(encoded, snapshot); !s) return s;
 
-    const QStringList keys = QString::fromLatin1(job.spec->keys).split(u';', Qt::SkipEmptyParts);
+    const QStringList keys = QString::fromLatin1(job.rule->keys).split(u';', Qt::SkipEmptyParts);
     const QList<int> snapKeys = fieldIndexes(snapshot, keys);
     const QList<int> rowKeys = fieldIndexes(rows, keys);
     QHash<QString, int> byKey;
@@ -317,7 +317,10 @@ Status Merger::mergeNotes(Job &job)
                 if (Status s = notes.FieldAt(f).Assign(rows.valueAt(r, from)); !s) return s;
             }
             const int n = MemberStore::GetNoteFileNum();
-            (void)notes.FieldByName(QStringLiteral("body")).Assign(MemberStore::noteBodyReference(n));
+            if (Status s =
+                    notes.FieldByName(QStringLiteral("body")).Assign(MemberStore::noteBodyReference(n));
+                !s)
+                return s;
             if (Status s = notes.Post(); !s) return s;
             const qint64 id = notes.FieldByName(QStringLiteral("Id")).AsLargeInt();
             if (Status s = MemberStore::SaveToZip(MemberStore::noteArchiveName(n),
@@ -346,7 +349,10 @@ Status Merger::mergeNotes(Job &job)
             return s;
         if (!archived && notes.Locate(QStringLiteral("Id"), mine.id)) {
             if (Status s = notes.Edit(); !s) return s;
-            (void)notes.FieldByName(QStringLiteral("body")).Assign(MemberStore::noteBodyReference(n));
+            if (Status s =
+                    notes.FieldByName(QStringLiteral("body")).Assign(MemberStore::noteBodyReference(n));
+                !s)
+                return s;
             if (Status s = notes.Post(); !s) return s;
         }
     }
@@ -394,7 +400,7 @@ Status Merger::mergeMail(Job &job)
     }
     for (int r : added) {
         if (Status s = mail.Append(); !s) return s;
-        if (Status s = copyRow(mail, rows, r, QLatin1String(job.spec->neverCopied)); !s) return s;
+        if (Status s = copyRow(mail, rows, r, QLatin1String(job.rule->neverCopied)); !s) return s;
     }
     return mail.SaveTable();
 }

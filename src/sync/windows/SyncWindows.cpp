@@ -66,9 +66,10 @@ bool AskKeepLocal(const SyncConflict &conflict)
     ApplyLanguage(form);
     if (!conflict.label.isEmpty()) form->setWindowTitle(form->windowTitle() + u'-' + conflict.label);
     if (conflict.richText) {
-        // A body that reads only in part still shows that part.
-        (void)LoadRichLines(form->OldMemo->document(), conflict.currentBody);
-        (void)LoadRichLines(form->NewMemo->document(), conflict.incomingBody);
+        (void)LoadRichLines(form->OldMemo->document(),
+                            conflict.currentBody); // a partly read body shows its part
+        (void)LoadRichLines(form->NewMemo->document(),
+                            conflict.incomingBody); // a partly read body shows its part
     } else {
         form->OldMemo->setPlainText(conflict.current);
         form->NewMemo->setPlainText(conflict.incoming);
