@@ -4,6 +4,7 @@
 #include "platform/SecretStore.h"
 #include "platform/Session.h"
 #include "storage/Settings.h"
+#include "sync/SyncPara.h"
 
 #include <algorithm>
 
@@ -27,31 +28,19 @@ SecretStore::SecretName secretName(const SyncSetting &setting)
 const QList<SyncSetting> &SyncSettings()
 {
     static const QList<SyncSetting> settings{
-        {"cbAddr", "sAddr", Flag, "true"},
-        {"cbTask", "sTask", Flag, "true"},
-        {"cbIoBook", "sIoBook", Flag, "false"},
-        {"cbNote", "sNote", Flag, "false"},
-        {"cbStock", "sStock", Flag, "false"},
-        {"cbMail", "sMail", Flag, "false"},
-        {"cbByDir", "ByDir", Flag, "false"},
-        {"fDir", "ExpPath", Text, ""},
-        {"cbByMail", "ByMail", Flag, "false"},
-        {"fMailBox", "MailBox", Text, ""},
-        {"cbByFTP", "byFtp", Flag, "false"},
-        {"ftpHost", "FtpHost", Text, ""},
-        {"ftpUser", "FtpUser", Text, "anonymous"},
-        {"ftpPass", "FtpPass", Secret, ""},
-        {"ftpDir", "FtpDir", Text, ""},
-        {"cbByP2P", "ByP2p", Flag, "false"},
-        {"fIPAddr", "P2pAddr", Text, ""},
-        {"cbOpen", "oopen", Flag, "false"},
-        {"cbClose", "oclose", Flag, "false"},
-        {"cbCycle", "oCycle", Flag, "false"},
-        {"fCycleMin", "CycleMin", Number, "15"},
-        {"rbAll", "SyncAll", Flag, "true"},
-        {"rbSyncDays", "SyncDays", Number, "15"},
-        {"cbEncodeDb", "EncodeDB", Flag, "false"},
-        {"fPassword", "PassWord", Secret, ""},
+        {"cbAddr", "sAddr", Flag},          {"cbTask", "sTask", Flag},
+        {"cbIoBook", "sIoBook", Flag},      {"cbNote", "sNote", Flag},
+        {"cbStock", "sStock", Flag},        {"cbMail", "sMail", Flag},
+        {"cbByDir", "ByDir", Flag},         {"fDir", "ExpPath", Text},
+        {"cbByMail", "ByMail", Flag},       {"fMailBox", "MailBox", Text},
+        {"cbByFTP", "byFtp", Flag},         {"ftpHost", "FtpHost", Text},
+        {"ftpUser", "FtpUser", Text},       {"ftpPass", "FtpPass", Secret},
+        {"ftpDir", "FtpDir", Text},         {"cbByP2P", "ByP2p", Flag},
+        {"fIPAddr", "P2pAddr", Text},       {"cbOpen", "oopen", Flag},
+        {"cbClose", "oclose", Flag},        {"cbCycle", "oCycle", Flag},
+        {"fCycleMin", "CycleMin", Number},  {"rbAll", "SyncAll", Flag},
+        {"rbSyncDays", "SyncDays", Number}, {"cbEncodeDb", "EncodeDB", Flag},
+        {"fPassword", "PassWord", Secret},
     };
     return settings;
 }
@@ -59,7 +48,7 @@ const QList<SyncSetting> &SyncSettings()
 QVariant ReadSyncSetting(const SyncSetting &setting)
 {
     const QString key = QString::fromLatin1(setting.key);
-    const QString defaultValue = QString::fromUtf8(setting.defaultValue);
+    const QString defaultValue = TSyncPara::defaultText(QLatin1String(setting.key));
     switch (setting.kind) {
     case Flag:
         return GetUserBool(key, defaultValue == QLatin1String("true"));

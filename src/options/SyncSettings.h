@@ -24,8 +24,7 @@ enum class SyncValueKind {
 struct SyncSetting {
     const char *control; // objectName of the control on the synchronisation page
     const char *key;     // per-user settings key
-    SyncValueKind kind;
-    const char *defaultValue; // "true"/"false", a number or a text
+    SyncValueKind kind;  // the default is TSyncPara's
 };
 
 // Every control of the page with its key, in the page's order.

@@ -65,6 +65,16 @@ void TSyncPara::Save() const
     SetUserStr(QStringLiteral("FileName"), FileName);
 }
 
+QString TSyncPara::defaultText(const QString &key)
+{
+    for (const BoolKey &k : kBoolKeys)
+        if (key == QLatin1String(k.key))
+            return k.defaultValue ? QStringLiteral("true") : QStringLiteral("false");
+    for (const TextKey &k : kTextKeys)
+        if (key == QLatin1String(k.key)) return QLatin1String(k.defaultValue);
+    return {};
+}
+
 int TSyncPara::syncDays() const
 {
     bool ok = false;

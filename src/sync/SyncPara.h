@@ -50,6 +50,10 @@ public:
     // Writes every setting of the signed-in user.
     void Save() const;
 
+    // A key's default as text ("true"/"false" for a switch), "" for keys not held here; the
+    // options window reads its defaults from here so that the two never disagree.
+    static QString defaultText(const QString &key);
+
     // The date limit in days (SyncDays as a number; 15 when it is not one).
     int syncDays() const;
 };
