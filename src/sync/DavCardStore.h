@@ -1,0 +1,19 @@
+// The user's cards as the local side of a CardDAV sync: each card of the open address book
+// is one vCard 4.0 item, whatever the view's filter shows. Changes go through the book's
+// normal post path and are saved to its archive before apply() or remove() returns; a card
+// that a window is editing right now is refused for this sync and left as it is.
+#pragma once
+
+#include "sync/DavLocalStore.h"
+
+#include <memory>
+
+namespace tessarin
+{
+
+class TDataSet;
+
+// `addrBook` is the signed-in user's open address book; it must outlive the store.
+std::unique_ptr<DavLocalStore> MakeDavCardStore(TDataSet &addrBook);
+
+} // namespace tessarin

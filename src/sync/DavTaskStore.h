@@ -1,0 +1,22 @@
+// The user's schedule as the local side of a CalDAV sync: each row of the schedule table
+// (the transient anniversary rows left out) is one VCALENDAR holding one VEVENT or VTODO.
+// Changes go through the table's normal post path and are saved to its archive before
+// apply() or remove() returns; a row that a window is editing right now is refused for
+// this sync and left as it is.
+#pragma once
+
+#include "sync/DavLocalStore.h"
+
+#include <memory>
+
+namespace tessarin
+{
+
+class TDataSet;
+struct ICalTexts;
+
+// `task` is the signed-in user's open schedule table and `texts` the language texts its
+// stored words are written in; both must outlive the store.
+std::unique_ptr<DavLocalStore> MakeDavTaskStore(TDataSet &task, const ICalTexts &texts);
+
+} // namespace tessarin
