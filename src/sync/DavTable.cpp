@@ -10,8 +10,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUuid>
+
+#include <filesystem>
 
 namespace tessarin
 {
@@ -215,14 +216,24 @@ void DavTable::saveUids()
     QJsonObject map;
     for (auto it = m_uids.cbegin(); it != m_uids.cend(); ++it)
         map.insert(it.key(), it.value());
-    QSaveFile file(m_uidPath);
-    if (file.open(QIODevice::WriteOnly) &&
-        file.write(QJsonDocument(map).toJson(QJsonDocument::Compact)) >= 0 && file.commit()) {
-        m_uidsChanged = false;
-        return;
+    // Replaced whole, but not forced to the disk: it is written with every record taken
+    // from the server, and a UID lost with the system only means a new one for its record.
+    const QString part = m_uidPath + QStringLiteral(".part");
+    QFile file(part);
+    const QByteArray bytes = QJsonDocument(map).toJson(QJsonDocument::Compact);
+    std::error_code renamed;
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()) {
+        file.close();
+        std::filesystem::rename(QFile::encodeName(part).toStdString(),
+                                QFile::encodeName(m_uidPath).toStdString(), renamed);
+        if (!renamed) {
+            m_uidsChanged = false;
+            return;
+        }
     }
     // Tried again at the next change; meanwhile the UIDs hold in memory.
-    qCWarning(logDav).noquote() << "cannot write" << m_uidPath << ":" << file.errorString();
+    qCWarning(logDav).noquote() << "cannot write" << m_uidPath << ":"
+                                << (renamed ? QString::fromStdString(renamed.message()) : file.errorString());
 }
 
 } // namespace tessarin
