@@ -58,6 +58,11 @@ DavTable::DavTable(TDataSet &table, const QString &key, const QSet<QString> &uns
     loadUids();
 }
 
+DavTable::~DavTable()
+{
+    saveUids(); // records taken but not saved may still reach the disk with the table
+}
+
 bool DavTable::readable(TDataSet &table)
 {
     auto *stored = qobject_cast<TGnTbl *>(&table);
@@ -173,8 +178,8 @@ Status DavTable::write(const QString &id, const QString &uid, const std::functio
         result->uid = uidOf(result->id);
         result->stamp = stampOf(m_table, result->uid);
     }
-    saveUids();
-    return saveTable();
+    m_unsaved = true;
+    return {};
 }
 
 Status DavTable::erase(const QString &id)
@@ -186,18 +191,23 @@ Status DavTable::erase(const QString &id)
         if (Status s = m_table.Delete(); !s) return s;
     }
     if (m_uids.remove(id)) m_uidsChanged = true;
-    saveUids();
-    return saveTable();
+    m_unsaved = true;
+    return {};
 }
 
-Status DavTable::saveTable()
+Status DavTable::flush()
 {
+    // The UIDs first: a record on disk without its server UID would come back as a copy.
+    saveUids();
+    if (!m_unsaved) return {};
     // A table of the user's archive is saved as its window saves it; a table kept only in
-    // memory has nothing to save.
+    // memory has nothing to save. Saving finishes an edit, so none may have begun since.
     auto *stored = qobject_cast<TGnTbl *>(&m_table);
-    if (!stored) return {};
-    if (Status s = stored->SaveTable(); !s)
-        return Status::error(DavText("DavLocalSaveFailed").arg(s.message()));
+    if (stored && busy()) return Status::error(DavText(m_busyKey));
+    if (stored)
+        if (Status s = stored->SaveTable(); !s)
+            return Status::error(DavText("DavLocalSaveFailed").arg(s.message()));
+    m_unsaved = false;
     return {};
 }
 
