@@ -17,9 +17,11 @@
 #include "sync/DavCardStore.h"
 #include "sync/DavClient.h"
 #include "sync/DavDiscovery.h"
+#include "sync/DavLog.h"
 #include "sync/DavSync.h"
 #include "sync/DavTaskStore.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -378,6 +380,55 @@ private Q_SLOTS:
         QVERIFY_OK(sync(here, book, &report));
         QCOMPARE(report.pulled, 1);
         QCOMPARE(titles(t, book), QStringList({"手机改", "本机1", "本机3"}));
+    }
+
+    void failedSaveRecordsNothing_data()
+    {
+        QTest::addColumn<bool>("book");
+        QTest::newRow("cards") << true;
+        QTest::newRow("schedule items") << false;
+    }
+    // A store that cannot save what it took (a full disk, say) stops the sync with that
+    // message, and nothing is recorded as taken: after a restart the next sync takes the
+    // records again, with nothing deleted on the server and nothing taken twice.
+    void failedSaveRecordsNothing()
+    {
+        if (!test::RadicaleServer::installed())
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        QVERIFY(startServer());
+        QFETCH(bool, book);
+        Installation here;
+        QVERIFY(here.open());
+        addThree(here, book, QStringLiteral("本机"));
+        DavSyncReport report;
+        QVERIFY_OK(sync(here, book, &report));
+
+        auto there = std::make_unique<Installation>();
+        QVERIFY(there->open());
+        const QString archive = there->dm.UserDB.archivePath();
+        QVERIFY(QDir().mkpath(archive)); // where the archive would go: it cannot be written
+        const Status failed = sync(*there, book, &report);
+        QVERIFY(!failed.ok());
+        QVERIFY2(failed.message().startsWith(DavText("DavLocalSaveFailed").section(u'%', 0, 0)),
+                 qPrintable(failed.message()));
+
+        // The program ends without saving (the archive still cannot be written) and starts
+        // again with the tables as the disk holds them.
+        const QString folder = there->folder.path();
+        there->folder.setAutoRemove(false);
+        there.reset();
+        QVERIFY(QDir(archive).removeRecursively());
+        Installation again;
+        again.folder.remove();
+        QVERIFY(QDir().rename(folder, again.folder.path()));
+        QVERIFY(again.open());
+        QCOMPARE(again.table(book).RecordCount(), 0);
+        QVERIFY_OK(sync(again, book, &report));
+        QCOMPARE(report.pulled, 3);
+        QCOMPARE(report.deletedRemote, 0);
+        QCOMPARE(titles(again.table(book), book), QStringList({"本机1", "本机2", "本机3"}));
+        QVERIFY_OK(sync(here, book, &report));
+        QCOMPARE(report.pulled + report.deletedLocal, 0);
     }
 
     void unreadableTextChangesNothing_data()
