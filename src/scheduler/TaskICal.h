@@ -28,6 +28,7 @@
 #include <QMap>
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace tessarin
 {
@@ -72,9 +73,25 @@ QList<QDate> ItemDays(const TaskRow &row, const QDate &from, const QDate &to, co
 QByteArray ExportICalBytes(TDataSet &task, const ICalTexts &texts);
 Status ExportICalFile(TDataSet &task, const ICalTexts &texts, const QString &path, int *count = nullptr);
 
-// The current row of `task` as a calendar of its own: one VCALENDAR holding its VEVENT or
-// VTODO (written as the export writes it), with `uid` as its UID.
-QByteArray TaskRowICal(TDataSet &task, const ICalTexts &texts, const QString &uid);
+// Writes rows one at a time, each as a calendar of its own, keeping what rows share (the
+// compiled rules, the lunar names of the days listed) from one row to the next.
+class ICalRowWriter
+{
+public:
+    explicit ICalRowWriter(const ICalTexts &texts);
+    ~ICalRowWriter();
+    ICalRowWriter(const ICalRowWriter &) = delete;
+    ICalRowWriter &operator=(const ICalRowWriter &) = delete;
+
+    // The current row of `task`: one VCALENDAR holding its VEVENT or VTODO (as the export
+    // writes it), with `uid` as its UID.
+    QByteArray write(TDataSet &task, const QString &uid);
+
+    struct Cache;
+
+private:
+    std::unique_ptr<Cache> m_cache;
+};
 
 // Reads the first VEVENT or VTODO of a calendar text (instances that override it left
 // out). A malformed text, or one without an item, is an error naming the line.

@@ -20,9 +20,10 @@ class DavTaskStore : public DavLocalStore
 {
 public:
     DavTaskStore(TDataSet &task, const ICalTexts &texts)
-        : m_texts(texts), m_table(task, QStringLiteral("TaskID"),
-                                  // Moved on by reminders, not by the user's edits.
-                                  {QStringLiteral("nextrmdtime")}, isAnniversary, "DavTasksBusy")
+        : m_texts(texts), m_writer(texts),
+          m_table(task, QStringLiteral("TaskID"),
+                  // Moved on by reminders, not by the user's edits.
+                  {QStringLiteral("nextrmdtime")}, isAnniversary, "DavTasksBusy")
     {
     }
 
@@ -35,7 +36,7 @@ public:
         if (row < 0) return {};
         TDataSet &rows = m_table.rows();
         rows.MoveTo(row);
-        return TaskRowICal(rows, m_texts, m_table.uidOf(id));
+        return m_writer.write(rows, m_table.uidOf(id));
     }
 
     Status apply(const QString &id, const QByteArray &payload, DavLocalItem *result) override
@@ -53,6 +54,7 @@ public:
 
 private:
     const ICalTexts &m_texts;
+    ICalRowWriter m_writer;
     DavTable m_table;
 };
 
