@@ -215,7 +215,14 @@ void DavTable::loadUids()
 {
     QFile file(m_uidPath);
     if (!file.open(QIODevice::ReadOnly)) return; // none kept yet
-    const QJsonObject map = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!document.isObject()) {
+        // Records then get UIDs of their own again; the sync state still pairs them.
+        qCWarning(logDav).noquote() << "cannot read" << m_uidPath << ":" << error.errorString();
+        return;
+    }
+    const QJsonObject map = document.object();
     for (auto it = map.begin(); it != map.end(); ++it)
         m_uids.insert(it.key(), it.value().toString());
 }
