@@ -331,9 +331,19 @@ private Q_SLOTS:
         const QByteArray edited = foreignEdit(got.body, from, to);
         QVERIFY(edited != got.body);
         QVERIFY(m_client->put(url, edited, "text/plain", got.etag).ok());
+        // The window shows another record alone: the record hidden from it is taken all the
+        // same, and the window's view stays as it was.
+        session().GroupFilter = QStringLiteral("*"); // every group of the book's own filter
+        t.setFilter(titleField(book) + QStringLiteral(" = '本机3'"));
+        t.setFiltered(true);
+        QCOMPARE(t.RecordCount(), 1);
         QVERIFY_OK(sync(here, book, &report));
         QCOMPARE(report.pulled, 1);
         QCOMPARE(report.refused, QStringList());
+        QVERIFY(t.Filtered());
+        QCOMPARE(t.RecordCount(), 1);
+        QCOMPARE(t.FieldByName(titleField(book)).AsString(), QStringLiteral("本机3"));
+        t.setFiltered(false);
 
         QVERIFY(t.Locate(keyField(book), key));
         QCOMPARE(t.FieldByName(field).AsString(), changed);
