@@ -632,7 +632,9 @@ void importAlarm(icalcomponent *c, const ICalTexts &texts, Item *item)
     item->fields[u"rmdunit"_s] = days ? texts.unitDay : hours ? texts.unitHour : texts.unitMin;
 }
 
-Item foreignItem(icalcomponent *c, const ICalTexts &texts, const QDate &horizonFrom)
+// The item as its standard properties give it. `withRule` false leaves its recurrence out
+// (the caller only compares the other fields).
+Item foreignItem(icalcomponent *c, const ICalTexts &texts, const QDate &horizonFrom, bool withRule = true)
 {
     Item item;
     const bool todo = icalcomponent_isa(c) == ICAL_VTODO_COMPONENT;
@@ -676,8 +678,8 @@ Item foreignItem(icalcomponent *c, const ICalTexts &texts, const QDate &horizonF
     QDate spanEnd = row.taskDate;
     if (row.taskType == Plan && end.isValid() && end.date() > begin.date()) spanEnd = end.date().addDays(-1);
 
-    const bool rule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY) ||
-                      icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY);
+    const bool rule = withRule && (icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY) ||
+                                   icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY));
     if (rule) {
         bool finite = true;
         const QDate to = std::max(horizonFrom, row.taskDate).addYears(HorizonYears);
@@ -793,6 +795,7 @@ Status readItems(const QByteArray &bytes, const ICalTexts &texts, QList<Item> *i
                 continue;
             }
             Item item = isOwn(c) ? ownItem(c) : foreignItem(c, texts, today);
+            if (item.own) item.said = foreignItem(c, texts, today, false).fields;
             item.uid = QString::fromUtf8(icalcomponent_get_uid(c));
             *items << item;
         }
@@ -888,6 +891,26 @@ Status ReadICalItem(const QByteArray &bytes, const ICalTexts &texts, ICalItem *i
     if (items.isEmpty()) return Status::error(QStringLiteral("no VEVENT or VTODO"));
     *item = items.first();
     return {};
+}
+
+void TakeChangedProperties(ICalItem *item, const ICalItem &sent)
+{
+    // A rule's first day is written as the first one of the year of writing: it is no
+    // change when it moves.
+    const bool rule = !item->fields.value(u"cycunit"_s).isEmpty();
+    for (const QStringList *fields : {&SaidFields, &SaidToDoFields})
+        for (const QString &field : *fields) {
+            if (rule && field == u"taskdate") continue;
+            // A field this program changed (on another computer) is exact in its X- property.
+            if (item->fields.value(field) != sent.fields.value(field)) continue;
+            const auto now = item->said.constFind(field);
+            const QString text = now == item->said.cend() ? QString() : *now;
+            if (text == sent.said.value(field)) continue;
+            if (now == item->said.cend())
+                item->fields.remove(field);
+            else
+                item->fields[field] = text;
+        }
 }
 
 Status FillTaskRow(TDataSet &task, const ICalItem &item, const ICalTexts &texts, bool replace)

@@ -63,6 +63,9 @@ struct ICalItem {
     bool todo = false;
     bool simplified = false; // kept with less than it said
     QList<QDate> days;       // another program's item with a rule: the days it lists
+    // The program's own item: its fields as its standard properties give them (its rule
+    // left out), to tell what another program changed there.
+    QMap<QString, QString> said;
 };
 
 // The days from `from` to `to` (inclusive) on which the schedule shows the item: the days
@@ -96,6 +99,12 @@ private:
 // Reads the first VEVENT or VTODO of a calendar text (instances that override it left
 // out). A malformed text, or one without an item, is an error naming the line.
 Status ReadICalItem(const QByteArray &bytes, const ICalTexts &texts, ICalItem *item);
+
+// The program's own item as another program may send it back: standard properties
+// changed, the X-TESSARIN- ones kept as they were. A field whose X- property is as in
+// `sent` (the row's text as this program last wrote it) but whose standard reading differs
+// from that of `sent` takes what the standard properties say now.
+void TakeChangedProperties(ICalItem *item, const ICalItem &sent);
 
 // Writes an item into the row being inserted or edited, as the import does. With
 // `replace` (the item replaces a row that exists) the program's own item also clears the

@@ -91,13 +91,14 @@ QStringList titles(TDataSet &table, bool book)
     return list;
 }
 
-// Text another program writes back: the program's own properties gone, one line changed.
-QByteArray foreignEdit(QByteArray text, const QByteArray &from, const QByteArray &to)
+// Text another program writes back: one line changed, and the program's own properties
+// gone unless `keepsOwn` (as programs do that keep what they do not know).
+QByteArray foreignEdit(QByteArray text, const QByteArray &from, const QByteArray &to, bool keepsOwn = false)
 {
     text.replace("\r\n ", "");
     QByteArrayList kept;
     for (const QByteArray &line : text.split('\n'))
-        if (!line.startsWith("X-TESSARIN-")) kept << line;
+        if (keepsOwn || !line.startsWith("X-TESSARIN-")) kept << line;
     return kept.join('\n').replace(from, to);
 }
 
@@ -295,15 +296,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("changed");
         QTest::addColumn<QStringList>("kept");
-        QTest::newRow("a card's number")
-            << true << QByteArray("13900000001") << QByteArray("13811112222") << "Mobil"
-            << "13811112222" << QStringList{"grpname", "relate", "oicq", "daytype", "Birthday"};
-        QTest::newRow("a lunar item's title")
-            << false << QByteArray("SUMMARY:本机1") << QByteArray("SUMMARY:手机改") << "TaskDesc"
-            << "手机改" << QStringList{"Spot", "TaskColor", "CycUnit", "CycNums", "CycType", "TaskDate"};
+        QTest::addColumn<bool>("keepsOwn");
+        const QStringList cardColumns{"grpname", "relate", "oicq", "daytype", "Birthday"};
+        const QStringList itemFields{"Spot", "TaskColor", "CycUnit", "CycNums", "CycType", "TaskDate"};
+        for (const bool keepsOwn : {false, true}) {
+            const char *tail = keepsOwn ? ", X- properties kept" : "";
+            QTest::addRow("a card's number%s", tail)
+                << true << QByteArray("13900000001") << QByteArray("13811112222") << "Mobil"
+                << "13811112222" << cardColumns << keepsOwn;
+            QTest::addRow("a lunar item's title%s", tail)
+                << false << QByteArray("SUMMARY:本机1") << QByteArray("SUMMARY:手机改") << "TaskDesc"
+                << "手机改" << itemFields << keepsOwn;
+        }
     }
-    // A phone writes back only what it knows: the change arrives, the columns it has no
-    // property for (and the lunar rule its dates still follow) stay.
+    // A phone writes back what it knows (and maybe the X- properties it does not): the
+    // change arrives, the columns it has no property for (and the lunar rule its dates
+    // still follow) stay.
     void anotherProgramsEdit()
     {
         if (!test::RadicaleServer::installed())
@@ -315,6 +323,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, changed);
         QFETCH(QStringList, kept);
+        QFETCH(bool, keepsOwn);
         Installation here;
         QVERIFY(here.open());
         addThree(here, book, QStringLiteral("本机"));
@@ -328,7 +337,7 @@ private Q_SLOTS:
         const QUrl url = serverItem(here, book, QStringLiteral("本机1"));
         const DavReply got = m_client->get(url);
         QVERIFY(got.ok());
-        const QByteArray edited = foreignEdit(got.body, from, to);
+        const QByteArray edited = foreignEdit(got.body, from, to, keepsOwn);
         QVERIFY(edited != got.body);
         QVERIFY(m_client->put(url, edited, "text/plain", got.etag).ok());
         // The window shows another record alone: the record hidden from it is taken all the
