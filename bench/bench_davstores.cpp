@@ -130,11 +130,21 @@ int main(int argc, char **argv)
     }
     const double cardApplies = seconds(timer);
     timer.restart();
+    QStringList itemIds;
     for (qsizetype i = 0; i < itemTexts.size(); ++i) {
         bench::must(freshItems->apply(QString(), itemTexts[i], &result));
+        itemIds << result.id;
         if (i % 100 == 99 || i + 1 == itemTexts.size()) bench::must(freshItems->flush());
     }
     const double itemApplies = seconds(timer);
+    // Every item changed on the other computer: each text replaces its row, compared first
+    // with the row as written here.
+    timer.restart();
+    for (qsizetype i = 0; i < itemTexts.size(); ++i) {
+        bench::must(freshItems->apply(itemIds[i], itemTexts[i], &result));
+        if (i % 100 == 99 || i + 1 == itemTexts.size()) bench::must(freshItems->flush());
+    }
+    const double itemReplaces = seconds(timer);
 
     std::printf("items() of %d cards and %d items, first / again:  %6.2f s / %6.3f s\n", count, count,
                 listFirst, listAgain);
@@ -145,6 +155,7 @@ int main(int argc, char **argv)
         listFirst + cardPayloads + itemPayloads);
     std::printf("apply() of %d cards, saved per 100:               %6.2f s\n", count, cardApplies);
     std::printf("apply() of %d items, saved per 100:               %6.2f s\n", count, itemApplies);
+    std::printf("apply() replacing %d items, saved per 100:         %6.2f s\n", count, itemReplaces);
     std::printf(
         "taken: every apply(), both kinds:                 %6.2f s   target 10 s for the whole sync\n",
         cardApplies + itemApplies);

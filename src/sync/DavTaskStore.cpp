@@ -44,14 +44,19 @@ public:
         ICalItem item;
         if (Status s = ReadICalItem(payload, m_texts, &item); !s)
             return Status::error(DavText("DavItemUnreadable").arg(s.message()));
-        // Calendar programs keep the X- properties they do not know: what they changed
-        // shows in the standard ones.
-        ICalItem sent;
-        if (item.own && m_table.rowOf(id) >= 0 && ReadICalItem(this->payload(id), m_texts, &sent).ok())
-            TakeChangedProperties(&item, sent);
+        TDataSet &task = m_table.table();
         return m_table.write(
             id, item.uid.trimmed(),
-            [&](bool replace) { return FillTaskRow(m_table.table(), item, m_texts, replace); }, result);
+            [&](bool replace) {
+                // Calendar programs keep the X- properties they do not know: what they
+                // changed shows in the standard ones, against the row as it was written.
+                ICalItem sent;
+                if (replace && item.own &&
+                    ReadICalItem(m_writer.write(task, m_table.uidOf(id)), m_texts, &sent).ok())
+                    TakeChangedProperties(&item, sent);
+                return FillTaskRow(task, item, m_texts, replace);
+            },
+            result);
     }
 
     Status remove(const QString &id) override { return m_table.erase(id); }
