@@ -80,9 +80,13 @@ bool DavTable::busy() const
 TDataSet &DavTable::rows()
 {
     if (m_rows && m_rowsAt == m_table.changeCount() && m_rows->Active()) return *m_rows;
-    if (!m_rows)
-        m_rows = std::make_unique<TQuery>(m_table.memoryDatabase(), QStringLiteral("Dav") + m_table.name(),
+    if (!m_rows) {
+        // A result table of its own for each store, as two stores of one table may live at once.
+        static int stores = 0;
+        m_rows = std::make_unique<TQuery>(m_table.memoryDatabase(),
+                                          QStringLiteral("Dav%1%2").arg(m_table.name()).arg(++stores),
                                           QStringList{m_table.name()});
+    }
     m_rowsAt = m_table.changeCount();
     m_rowOf.clear();
     if (Status s =
