@@ -42,6 +42,10 @@ public:
     virtual bool samePayload(const QString &id, const QByteArray &payload);
 };
 
+// Whether two vCard or iCalendar texts hold the same lines (unfolded, in any order), those
+// starting with `ignored` (when given) left out.
+bool DavSameLines(const QByteArray &a, const QByteArray &b, const QByteArray &ignored = {});
+
 // The UID property of vCard or iCalendar text (the first one, unfolded, its escapes
 // undone); "" when none.
 QString DavPayloadUid(const QByteArray &payload);

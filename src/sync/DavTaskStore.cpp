@@ -59,6 +59,12 @@ public:
             result);
     }
 
+    // DTSTAMP tells when a text was written, not what it says.
+    bool samePayload(const QString &id, const QByteArray &payload) override
+    {
+        return DavSameLines(this->payload(id), payload, "DTSTAMP");
+    }
+
     Status remove(const QString &id) override { return m_table.erase(id); }
     Status flush() override { return m_table.flush(); }
 

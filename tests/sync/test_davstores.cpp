@@ -22,6 +22,7 @@
 #include "sync/DavTaskStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -404,18 +405,23 @@ private Q_SLOTS:
     void failedSaveRecordsNothing_data()
     {
         QTest::addColumn<bool>("book");
-        QTest::newRow("cards") << true;
-        QTest::newRow("schedule items") << false;
+        QTest::addColumn<bool>("savedAtExit");
+        QTest::newRow("cards, lost") << true << false;
+        QTest::newRow("schedule items, lost") << false << false;
+        QTest::newRow("cards, saved when the program ends") << true << true;
+        QTest::newRow("schedule items, saved when the program ends") << false << true;
     }
     // A store that cannot save what it took (a full disk, say) stops the sync with that
     // message, and nothing is recorded as taken: after a restart the next sync takes the
-    // records again, with nothing deleted on the server and nothing taken twice.
+    // records again, with nothing deleted on the server and nothing taken twice. Where the
+    // program saved them as it ended, the next sync pairs them by their UIDs, asking nothing.
     void failedSaveRecordsNothing()
     {
         if (!test::RadicaleServer::installed())
             QSKIP("radicale is not installed (scripts/deps.sh installs it)");
         QVERIFY(startServer());
         QFETCH(bool, book);
+        QFETCH(bool, savedAtExit);
         Installation here;
         QVERIFY(here.open());
         addThree(here, book, QStringLiteral("本机"));
@@ -431,20 +437,24 @@ private Q_SLOTS:
         QVERIFY2(failed.message().startsWith(DavText("DavLocalSaveFailed").section(u'%', 0, 0)),
                  qPrintable(failed.message()));
 
-        // The program ends without saving (the archive still cannot be written) and starts
-        // again with the tables as the disk holds them.
+        // The program ends, saving its tables where the archive can be written again, and
+        // starts again with the tables as the disk holds them.
         const QString folder = there->folder.path();
         there->folder.setAutoRemove(false);
+        if (savedAtExit) QVERIFY(QDir(archive).removeRecursively());
         there.reset();
-        QVERIFY(QDir(archive).removeRecursively());
+        QVERIFY(!savedAtExit || !QFileInfo(archive).isDir());
+        if (!savedAtExit) QVERIFY(QDir(archive).removeRecursively());
+        Clock::set(QDateTime(QDate(2026, 1, 1), QTime(9, 30))); // texts written now differ in DTSTAMP
         Installation again;
         again.folder.remove();
         QVERIFY(QDir().rename(folder, again.folder.path()));
         QVERIFY(again.open());
-        QCOMPARE(again.table(book).RecordCount(), 0);
+        QCOMPARE(again.table(book).RecordCount(), savedAtExit ? 3 : 0);
         QVERIFY_OK(sync(again, book, &report));
-        QCOMPARE(report.pulled, 3);
-        QCOMPARE(report.deletedRemote, 0);
+        QCOMPARE(report.pulled, savedAtExit ? 0 : 3);
+        QCOMPARE(report.conflicts, 0);
+        QCOMPARE(report.pushed + report.deletedRemote, 0);
         QCOMPARE(titles(again.table(book), book), QStringList({"本机1", "本机2", "本机3"}));
         QVERIFY_OK(sync(here, book, &report));
         QCOMPARE(report.pulled + report.deletedLocal, 0);
