@@ -119,6 +119,9 @@ int main(int argc, char **argv)
 
     Tdm fresh;
     if (!open(fresh, freshFolder.path())) return 1;
+    // The book filtered as its window filters it (every relation and group shown).
+    session().GroupFilter = QStringLiteral("*");
+    fresh.AddrBook.setFiltered(true);
     auto freshCards = MakeDavCardStore(fresh.AddrBook);
     auto freshItems = MakeDavTaskStore(fresh.Task, texts);
     DavLocalItem result;

@@ -17,37 +17,6 @@
 namespace tessarin
 {
 
-namespace
-{
-
-// The table's filter is off and its current row remembered while one lives; both come
-// back when it goes.
-class ViewKept
-{
-public:
-    ViewKept(TDataSet &table, const QString &key)
-        : m_table(table), m_key(key), m_filtered(table.Filtered()),
-          m_current(table.IsEmpty() ? QVariant() : table.FieldByName(key).Value())
-    {
-        if (m_filtered) m_table.setFiltered(false);
-    }
-    ~ViewKept()
-    {
-        if (m_filtered) m_table.setFiltered(true);
-        if (m_current.isValid()) m_table.Locate(m_key, m_current);
-    }
-    ViewKept(const ViewKept &) = delete;
-    ViewKept &operator=(const ViewKept &) = delete;
-
-private:
-    TDataSet &m_table;
-    QString m_key;
-    bool m_filtered;
-    QVariant m_current;
-};
-
-} // namespace
-
 DavTable::DavTable(TDataSet &table, const QString &key, const QSet<QString> &unstamped,
                    std::function<bool(TDataSet &row)> transient, const char *busyKey)
     : m_table(table), m_key(key), m_unstamped(unstamped), m_transient(std::move(transient)),
@@ -60,7 +29,23 @@ DavTable::DavTable(TDataSet &table, const QString &key, const QSet<QString> &uns
 
 DavTable::~DavTable()
 {
+    restoreView();
     saveUids(); // records taken but not saved may still reach the disk with the table
+}
+
+void DavTable::keepView()
+{
+    if (m_view) return;
+    m_view = View{m_table.Filtered(), m_table.IsEmpty() ? QVariant() : m_table.FieldByName(m_key).Value()};
+    if (m_view->filtered) m_table.setFiltered(false);
+}
+
+void DavTable::restoreView()
+{
+    if (!m_view) return;
+    if (m_view->filtered) m_table.setFiltered(true);
+    if (m_view->current.isValid()) m_table.Locate(m_key, m_view->current);
+    m_view.reset();
 }
 
 bool DavTable::readable(TDataSet &table)
@@ -164,24 +149,23 @@ Status DavTable::write(const QString &id, const QString &uid, const std::functio
                        DavLocalItem *result)
 {
     if (busy()) return Status::error(DavText(m_busyKey));
-    {
-        const ViewKept view(m_table, m_key);
-        const bool found = !id.isEmpty() && m_table.Locate(m_key, id.toLongLong());
-        Status s = found ? m_table.Edit() : m_table.Append();
-        if (s) s = fill(found);
-        if (s) s = m_table.Post();
-        if (!s) {
-            m_table.Cancel();
-            return s;
-        }
-        result->id = m_table.FieldByName(m_key).AsString();
-        if (!uid.isEmpty()) {
-            m_uids.insert(result->id, uid);
-            m_uidsChanged = true;
-        }
-        result->uid = uidOf(result->id);
-        result->stamp = stampOf(m_table, result->uid);
+    keepView();
+    const bool found = !id.isEmpty() && m_table.Locate(m_key, id.toLongLong());
+    Status s = found ? m_table.Edit() : m_table.Append();
+    if (s) s = fill(found);
+    if (s) s = m_table.Post();
+    if (!s) {
+        m_table.Cancel();
+        restoreView();
+        return s;
     }
+    result->id = m_table.FieldByName(m_key).AsString();
+    if (!uid.isEmpty()) {
+        m_uids.insert(result->id, uid);
+        m_uidsChanged = true;
+    }
+    result->uid = uidOf(result->id);
+    result->stamp = stampOf(m_table, result->uid);
     m_unsaved = true;
     return {};
 }
@@ -189,10 +173,11 @@ Status DavTable::write(const QString &id, const QString &uid, const std::functio
 Status DavTable::erase(const QString &id)
 {
     if (busy()) return Status::error(DavText(m_busyKey));
-    {
-        const ViewKept view(m_table, m_key);
-        if (!m_table.Locate(m_key, id.toLongLong())) return {};
-        if (Status s = m_table.Delete(); !s) return s;
+    keepView();
+    if (!m_table.Locate(m_key, id.toLongLong())) return {};
+    if (Status s = m_table.Delete(); !s) {
+        restoreView();
+        return s;
     }
     if (m_uids.remove(id)) m_uidsChanged = true;
     m_unsaved = true;
@@ -201,6 +186,7 @@ Status DavTable::erase(const QString &id)
 
 Status DavTable::flush()
 {
+    restoreView();
     // The UIDs first: a record on disk without its server UID would come back as a copy.
     saveUids();
     if (!m_unsaved) return {};

@@ -4,7 +4,7 @@
 // Reading never moves the table or touches an edit in progress: the posted rows are read
 // through a query of their own, whatever the table's filter shows. Writing goes through
 // the table's own path (Edit or Append, the fill, Post with its before-post event, and the
-// archive save at flush()), with the filter and the current row as they were afterwards;
+// archive save at flush()), with the filter and the current row as they were once flushed;
 // it is refused while a window edits or inserts a row, as moving the table would post or
 // drop that edit. UIDs are kept in a small JSON file of the user's data folder, so that a
 // record keeps the UID it came from the server with, and a record made here gets one of
@@ -19,6 +19,7 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tessarin
 {
@@ -65,6 +66,11 @@ public:
 
 private:
     bool busy() const;
+    // The table's filter is off and its current row free to move from the first write
+    // until flush(): switching the filter for every record would read the whole table
+    // each time. Nothing draws the table in between, as the sync takes a batch at once.
+    void keepView();
+    void restoreView();
     // The digest of the stamped fields of the row fields read (the current row, or the one
     // being walked) and of the UID.
     QString stampOf(TDataSet &row, const QString &uid);
@@ -83,6 +89,11 @@ private:
     QHash<QString, QString> m_uids; // id -> UID
     bool m_uidsChanged = false;
     bool m_unsaved = false; // written or erased since the last flush
+    struct View {
+        bool filtered = false;
+        QVariant current; // the key of the current row
+    };
+    std::optional<View> m_view; // as the window had it, while writes go on
 };
 
 } // namespace tessarin
