@@ -1,8 +1,8 @@
 // The local stores of cards and schedule items over a user's real tables, synced with a
 // real Radicale server: a first sync both ways, an edit and a deletion on each side, lunar
-// rules taken back into an empty installation as they left, another program's edit that
-// keeps the columns it knows nothing of, a record being edited in a window, and text that
-// cannot be read.
+// rules arriving in another installation as they left, another program's edit that keeps
+// the columns it knows nothing of, a window's filter and edit left alone, a save that
+// fails, and text that cannot be read.
 #include "RadicaleServer.h"
 #include "addressbook/AddrBookFixture.h"
 #include "support/TestSupport.h"
@@ -23,7 +23,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace tessarin;
