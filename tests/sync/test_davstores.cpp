@@ -459,6 +459,24 @@ private Q_SLOTS:
         QCOMPARE(report.pulled + report.deletedLocal, 0);
     }
 
+    // A schedule whose archive cannot be read gives no store: a sync must never take it for
+    // an empty one and delete every item on the server.
+    void unreadableArchiveGivesNoStore()
+    {
+        QTemporaryDir folder;
+        session().UserDataPath = folder.path() + u'/';
+        Tdm dm;
+        dm.UserDB.DatabaseFile = folder.filePath(QStringLiteral("Tom"));
+        dm.UserDB.password = QStringLiteral("secret");
+        QFile archive(dm.UserDB.archivePath());
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(QByteArray(4096, 'x'));
+        archive.close();
+        const ICalTexts texts = ICalTexts::fromLanguage();
+        QVERIFY(!MakeDavTaskStore(dm.Task, texts));
+        QVERIFY(!MakeDavCardStore(dm.AddrBook));
+    }
+
     void unreadableTextChangesNothing_data()
     {
         QTest::addColumn<bool>("book");
