@@ -122,8 +122,9 @@ QList<DavLocalItem> DavTable::items()
         list << DavLocalItem{id, stampOf(all, uid), uid};
         ids.insert(id);
     });
-    // UIDs of records deleted here are not needed any more.
-    for (auto it = m_uids.begin(); it != m_uids.end();) {
+    // UIDs of records deleted here are not needed any more (unless the rows could not be
+    // read at all).
+    for (auto it = m_uids.begin(); all.Active() && it != m_uids.end();) {
         if (ids.contains(it.key())) {
             ++it;
         } else {
