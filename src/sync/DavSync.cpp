@@ -58,7 +58,7 @@ private:
     QString newHref(const DavLocalItem &item) const;
     QUrl urlOf(const QString &href) const { return m_client.resolve(href); }
     void logLine(const char *key, const QString &href);
-    void step();
+    Status step();
 
     DavClient &m_client;
     const DavCollection &m_col;
@@ -84,9 +84,12 @@ void SyncRun::logLine(const char *key, const QString &href)
     m_report.log << DavText(key).arg(QUrl::fromPercentEncoding(href.section(QLatin1Char('/'), -1).toUtf8()));
 }
 
-void SyncRun::step()
+// Every item begins here, so a stop asked for ends the sync between two items.
+Status SyncRun::step()
 {
+    if (m_hooks.stop && m_hooks.stop()) return Status::error(DavText("DavStopped"));
     if (m_hooks.progress) m_hooks.progress(++m_done, m_total);
+    return {};
 }
 
 Status SyncRun::listRemote()
@@ -327,7 +330,7 @@ Status SyncRun::run(const QString &statePath)
         QHash<QString, Fetched> fetched;
         if (Status s = fetch(batch, &fetched); !s) return s;
         for (const QString &href : batch) {
-            step();
+            if (Status s = step(); !s) return s;
             const auto item = fetched.constFind(href);
             if (item == fetched.cend()) {
                 m_remoteComplete = false; // gone between listing and fetching; seen next time
@@ -337,15 +340,15 @@ Status SyncRun::run(const QString &statePath)
         }
     }
     for (const QString &href : std::as_const(toDeleteLocal)) {
-        step();
+        if (Status s = step(); !s) return s;
         if (Status s = deleteLocal(href); !s) return s;
     }
     for (const QString &href : std::as_const(toDeleteRemote)) {
-        step();
+        if (Status s = step(); !s) return s;
         if (Status s = deleteRemote(href); !s) return s;
     }
     for (const QString &href : std::as_const(toPush)) {
-        step();
+        if (Status s = step(); !s) return s;
         const DavItemState st = m_state.items().value(href);
         // An item deleted on the server goes back as a new one.
         const QString etag = m_remoteRemoved.contains(href) ? QString() : st.etag;
@@ -353,7 +356,7 @@ Status SyncRun::run(const QString &statePath)
     }
     for (const DavLocalItem &item : std::as_const(m_local)) {
         if (!m_state.hrefOf(item.id).isEmpty() || m_pairedByUid.contains(item.id)) continue;
-        step();
+        if (Status s = step(); !s) return s;
         if (Status s = push(item.id, newHref(item), QString(), false); !s) return s;
     }
     if (m_remoteComplete) m_state.token = m_newToken;
