@@ -201,6 +201,7 @@ private Q_SLOTS:
         installSettingsStore(&m_dm->sysdef, &m_dm->SysQry);
         session().CurUserName = QStringLiteral("Tom");
         session().UserDataPath = m_folder->path() + QStringLiteral("dat/");
+        SaveDavAccount(DavAccount()); // the program folder is shared by the tests
         QFile::remove(DavLogPath());
         InstallMainServices(&m_statusBar);
         m_statusBar.texts.clear();
