@@ -175,11 +175,14 @@ private:
     QByteArray m_out;
 };
 
-QByteArray cardBytes(TDataSet &book, int row)
+} // namespace
+
+QByteArray CardVCard(TDataSet &book, int row, const QString &uid)
 {
     CardWriter w(book, row);
     w.add(QStringLiteral("BEGIN"), QStringLiteral("VCARD"));
     w.add(QStringLiteral("VERSION"), QStringLiteral("4.0"));
+    if (!uid.isEmpty()) w.add(QStringLiteral("UID"), VCardEscape(uid));
     w.add(QStringLiteral("FN"), VCardEscape(w.text(QStringLiteral("name"))));
     w.addParts(QStringLiteral("N"), {QStringLiteral("name"), {}, {}, {}, {}});
     w.addText(QStringLiteral("NICKNAME"), QStringLiteral("nickname"));
@@ -240,6 +243,9 @@ QByteArray cardBytes(TDataSet &book, int row)
     return w.bytes();
 }
 
+namespace
+{
+
 // ---- import ------------------------------------------------------------------------
 
 class CardReader
@@ -247,8 +253,8 @@ class CardReader
 public:
     explicit CardReader(TDataSet &book) : m_book(book) {}
 
-    // Fills the card in insert state from a vCard; false with `error` when a value is refused.
-    Status fill(const VCard &card);
+    // Fills the card being inserted or edited from a vCard (see FillCardFromVCard).
+    Status fill(const VCard &card, bool replace);
     bool simplified() const { return !m_extra.isEmpty(); }
     // Whether the picture must still be written to the photo archive.
     bool photoToWrite() const { return !m_photo.isEmpty() && !m_photoStored; }
@@ -279,6 +285,8 @@ private:
     }
     Status telephone(const VCardProperty &p);
     Status address(const VCardProperty &p);
+    // Clears what an existing card held that the text no longer says.
+    Status clearUnsaid(const VCard &card, bool own);
 
     TDataSet &m_book;
     QSet<QString> m_set;
@@ -350,7 +358,7 @@ Status CardReader::address(const VCardProperty &p)
     return {};
 }
 
-Status CardReader::fill(const VCard &card)
+Status CardReader::fill(const VCard &card, bool replace)
 {
     QStringList notes, categories;
     QDate birthday, memoDay;
@@ -426,8 +434,16 @@ Status CardReader::fill(const VCard &card)
         if (Status s = set(column, lineBreaks(p->text())); !s)
             return Status::error(QStringLiteral("line %1: %2").arg(p->line).arg(s.message()));
     }
-    if (!m_set.contains(u"relate"_s) && !categories.isEmpty())
-        if (Status s = set(u"relate"_s, categories.join(u';')); !s) return s;
+    // CATEGORIES carries the relations and the groups together: the relations are what
+    // is not a group of the card.
+    if (!m_set.contains(u"relate"_s) && !categories.isEmpty() && has(u"relate"_s)) {
+        const QString groups = has(u"grpname"_s) ? m_book.FieldByName(u"grpname"_s).AsString() : QString();
+        QStringList relations;
+        for (const QString &c : std::as_const(categories))
+            if (!groups.split(QRegularExpression(QStringLiteral("[;,]"))).contains(c.trimmed()))
+                relations << c.trimmed();
+        if (Status s = set(u"relate"_s, relations.join(u';')); !s) return s;
+    }
     if (!m_set.contains(u"name"_s))
         if (Status s = set(u"name"_s, QString()); !s) return s;
     for (const QString &c : {u"nickname"_s, u"sex"_s})
@@ -445,6 +461,20 @@ Status CardReader::fill(const VCard &card)
     notes.removeAll(QString());
     if (!notes.isEmpty() && has(u"memo"_s))
         if (Status s = set(u"memo"_s, notes.join(QLatin1String("\r\n"))); !s) return s;
+    return replace ? clearUnsaid(card, !extensions.isEmpty() || !exportedPhoto.isEmpty()) : Status();
+}
+
+Status CardReader::clearUnsaid(const VCard &card, bool own)
+{
+    for (const FieldDef &def : m_book.Fields()) {
+        const QString column = def.name.toLower();
+        if (def.calculated || derivedColumns().contains(column) || m_set.contains(column)) continue;
+        // A picture given by reference is not read, but the card still has one.
+        if (column == u"photo" && card.first(u"PHOTO"_s)) continue;
+        // Another program's card says nothing about the columns it has no property for.
+        if (!own && !standardColumns().contains(column)) continue;
+        if (Status s = set(def.name, QVariant()); !s) return s;
+    }
     return {};
 }
 
@@ -474,6 +504,14 @@ void removeAdded(TDataSet &book, const QVariantList &ids)
 
 } // namespace
 
+Status FillCardFromVCard(TDataSet &addrBook, const VCard &card, bool replace, VCardPhoto *photo)
+{
+    CardReader reader(addrBook);
+    if (Status s = reader.fill(card, replace); !s) return s;
+    *photo = reader.photoToWrite() ? VCardPhoto{reader.photoMember(), reader.photo()} : VCardPhoto{};
+    return {};
+}
+
 QString PhotoArchiveName()
 {
     return session().CurUserName + QStringLiteral("Photo.gdb");
@@ -483,7 +521,7 @@ QByteArray ExportVCardBytes(TDataSet &addrBook)
 {
     QByteArray out;
     for (int row = 0, rows = addrBook.RecordCount(); row < rows; ++row)
-        out += cardBytes(addrBook, row);
+        out += CardVCard(addrBook, row);
     return out;
 }
 
@@ -523,7 +561,7 @@ Status ImportVCardBytes(TDataSet &addrBook, const QByteArray &bytes, VCardImport
         if (progress) progress(int(i) + 1, int(cards.size()));
         if (Status s = addrBook.Append(); !s) return fail(s);
         CardReader reader(addrBook);
-        if (Status s = reader.fill(cards[i]); !s) return fail(s);
+        if (Status s = reader.fill(cards[i], false); !s) return fail(s);
         if (Status s = addrBook.Post(); !s)
             return fail(Status::error(QStringLiteral("line %1: %2").arg(cards[i].line).arg(s.message())));
         if (duplicates.isDuplicate(addrBook)) {

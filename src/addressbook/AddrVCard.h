@@ -45,6 +45,27 @@ struct VCardImportResult {
 // The photo archive of the signed-in user (CurUserName + "Photo.gdb").
 QString PhotoArchiveName();
 
+struct VCard;
+
+// The vCard 4.0 of the card at visible row `row` of the book, without moving the book;
+// `uid`, when not empty, is written as its UID.
+QByteArray CardVCard(TDataSet &addrBook, int row, const QString &uid = {});
+
+// A picture read with a card, still to be written to the photo archive (PhotoArchiveName)
+// under `member`; both empty when there is none to write.
+struct VCardPhoto {
+    QString member;
+    QByteArray data;
+};
+
+// Fills the card being inserted or edited in the book from one card of ReadVCards, as the
+// import does. With `replace` (the text replaces a card that exists) a column that a
+// standard property carries is cleared where the text has no such property; the other
+// columns are cleared where their X-TESSARIN- property is missing from a text that carries
+// any (this program wrote it) and kept as they are where the text carries none (another
+// program wrote it). An error names the line of the value refused.
+Status FillCardFromVCard(TDataSet &addrBook, const VCard &card, bool replace, VCardPhoto *photo);
+
 // The vCards of the book's visible cards, in the order shown.
 QByteArray ExportVCardBytes(TDataSet &addrBook);
 

@@ -316,17 +316,20 @@ void addRecurrence(icalcomponent *c, const TaskRow &row, const QList<QDate> &day
     }
 }
 
-icalcomponent *itemComponent(TDataSet &task, const ICalTexts &texts, const QDate &today)
+// The UID a whole-file export gives a row.
+QString exportUid(const TaskRow &row)
+{
+    return QStringLiteral("tessarin-task-%1-%2").arg(row.taskId).arg(row.taskDate.toString(u"yyyyMMdd"));
+}
+
+// The item of the current row; `uid` empty for the export's own.
+icalcomponent *itemComponent(TDataSet &task, const ICalTexts &texts, const QDate &today, const QString &uid)
 {
     const TaskRow row = TaskRowReader(task).read();
     const bool todo = row.taskType == ToDo;
     icalcomponent *c = todo ? icalcomponent_new_vtodo() : icalcomponent_new_vevent();
-    icalcomponent_add_property(
-        c, icalproperty_new_uid(QStringLiteral("tessarin-task-%1-%2")
-                                    .arg(row.taskId)
-                                    .arg(row.taskDate.toString(QStringLiteral("yyyyMMdd")))
-                                    .toUtf8()
-                                    .constData()));
+    icalcomponent_add_property(c,
+                               icalproperty_new_uid(utf8(uid.isEmpty() ? exportUid(row) : uid).constData()));
     icalcomponent_add_property(c, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
                                       Clock::now().toSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone())));
 
@@ -547,10 +550,16 @@ std::optional<TaskRow> matchingRule(TaskRow row, const QList<QDate> &days, bool 
     return std::nullopt;
 }
 
-struct Item {
-    QMap<QString, QString> fields; // field name (lower case) → text
-    bool simplified = false;
-};
+using Item = ICalItem;
+
+// The fields whose values the standard properties of another program's item give (its
+// rule fields apart).
+const QStringList SaidFields = {u"taskdesc"_s, u"begtime"_s, u"endtime"_s, u"tasktype"_s,       u"taskdate"_s,
+                                u"priority"_s, u"rmdneed"_s, u"rmdtime"_s, u"taskcontacters"_s, u"rmdunit"_s};
+const QStringList SaidToDoFields = {u"prgrate"_s, u"status"_s, u"finishdate"_s};
+const QStringList RuleFields = {u"cycunit"_s,    u"cycnums"_s,    u"cyctype"_s,
+                                u"cycneed"_s,    u"cycdaytype"_s, u"rngbegdate"_s,
+                                u"rngendtype"_s, u"rngrepeat"_s,  u"rngenddate"_s};
 
 void importAlarm(icalcomponent *c, const ICalTexts &texts, Item *item)
 {
@@ -580,6 +589,7 @@ Item foreignItem(icalcomponent *c, const ICalTexts &texts, const QDate &horizonF
 {
     Item item;
     const bool todo = icalcomponent_isa(c) == ICAL_VTODO_COMPONENT;
+    item.todo = todo;
     icalproperty *startProperty = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
     if (!startProperty && todo) startProperty = icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY);
     icaltimetype start = icaltime_null_time();
@@ -628,6 +638,7 @@ Item foreignItem(icalcomponent *c, const ICalTexts &texts, const QDate &horizonF
         std::optional<TaskRow> matched;
         if (!days.isEmpty() && spanEnd == row.taskDate)
             matched = matchingRule(row, days, finite, to, texts.recurrence);
+        item.days = days;
         if (matched) {
             row = *matched;
             item.fields[u"cycunit"_s] = row.cycUnit;
@@ -677,6 +688,7 @@ Item foreignItem(icalcomponent *c, const ICalTexts &texts, const QDate &horizonF
 Item ownItem(icalcomponent *c)
 {
     Item item;
+    item.own = true;
     for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_X_PROPERTY)) {
         const QByteArray name = icalproperty_get_x_name(p);
@@ -701,6 +713,54 @@ QString signature(TDataSet &task, const QList<int> &fields, int row)
     for (int f : fields)
         texts << fieldValueText(row < 0 ? task.FieldAt(f).Value() : task.valueAt(row, f));
     return texts.join(QChar(0x1f));
+}
+
+// Reads every VEVENT and VTODO of a calendar text; `result` counts the items and the
+// instances merged into their series.
+Status readItems(const QByteArray &bytes, const ICalTexts &texts, QList<Item> *items,
+                 ICalImportResult *result)
+{
+    QList<int> beginLines;
+    QList<QByteArray> lines;
+    if (Status s = scanStructure(bytes, &beginLines, &lines); !s) return s;
+    Component root(icalparser_parse_string(bytes.constData()));
+    if (!root) return Status::error(QStringLiteral("line 1: not an iCalendar file"));
+    QList<icalcomponent *> calendars;
+    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT)
+        calendars << root.get();
+    else
+        for (icalcomponent *c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
+             c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
+            calendars << c;
+    const QDate today = Clock::today();
+    for (icalcomponent *cal : std::as_const(calendars)) {
+        if (Status s = parseErrors(cal, lines); !s) return s;
+        for (icalcomponent *c = icalcomponent_get_first_component(cal, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(cal, ICAL_ANY_COMPONENT)) {
+            const icalcomponent_kind kind = icalcomponent_isa(c);
+            if (kind != ICAL_VEVENT_COMPONENT && kind != ICAL_VTODO_COMPONENT) continue;
+            if (Status s = parseErrors(c, lines); !s) return s;
+            ++result->items;
+            if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
+                ++result->merged; // an instance of a series: the series stands for it
+                continue;
+            }
+            Item item = isOwn(c) ? ownItem(c) : foreignItem(c, texts, today);
+            item.uid = QString::fromUtf8(icalcomponent_get_uid(c));
+            *items << item;
+        }
+    }
+    return {};
+}
+
+// Whether the rule of the row being edited gives the days another program's item lists
+// (over the span it lists them): its own rule then stays, whatever form the item gave it.
+bool sameDays(TDataSet &task, const Item &item, const ICalTexts &texts)
+{
+    if (item.days.size() < 2) return false;
+    const TaskRow row = TaskRowReader(task).read();
+    return !row.cycUnit.isEmpty() &&
+           ItemDays(row, item.days.first(), item.days.last(), texts.recurrence) == item.days;
 }
 
 } // namespace
@@ -747,13 +807,56 @@ QByteArray ExportICalBytes(TDataSet &task, const ICalTexts &texts)
         if (!task.Locate(QStringLiteral("TaskID"),
                          task.valueAt(row, task.FieldIndex(QStringLiteral("TaskID")))))
             continue;
-        icalcomponent_add_component(cal.get(), itemComponent(task, texts, today));
+        icalcomponent_add_component(cal.get(), itemComponent(task, texts, today, {}));
     }
     if (current.isValid()) task.Locate(QStringLiteral("TaskID"), current);
     char *text = icalcomponent_as_ical_string_r(cal.get());
     const QByteArray bytes(text);
     icalmemory_free_buffer(text);
     return bytes;
+}
+
+QByteArray TaskRowICal(TDataSet &task, const ICalTexts &texts, const QString &uid)
+{
+    Component cal(icalcomponent_new_vcalendar());
+    icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Tessarin//Tessarin schedule//ZH"));
+    icalcomponent_add_component(cal.get(), itemComponent(task, texts, Clock::today(), uid));
+    char *text = icalcomponent_as_ical_string_r(cal.get());
+    const QByteArray bytes(text);
+    icalmemory_free_buffer(text);
+    return bytes;
+}
+
+Status ReadICalItem(const QByteArray &bytes, const ICalTexts &texts, ICalItem *item)
+{
+    QList<Item> items;
+    ICalImportResult counts;
+    if (Status s = readItems(bytes, texts, &items, &counts); !s) return s;
+    if (items.isEmpty()) return Status::error(QStringLiteral("no VEVENT or VTODO"));
+    *item = items.first();
+    return {};
+}
+
+Status FillTaskRow(TDataSet &task, const ICalItem &item, const ICalTexts &texts, bool replace)
+{
+    const bool keepRule = replace && !item.own && sameDays(task, item, texts);
+    for (const FieldDef &def : task.Fields()) {
+        if (!carried(def)) continue;
+        const QString name = def.name.toLower();
+        const auto value = item.fields.constFind(name);
+        if (keepRule && (RuleFields.contains(name) || name == u"taskdate")) continue;
+        if (value == item.fields.cend()) {
+            // What a row holds stays unless the item speaks for the field.
+            const bool said = item.own || SaidFields.contains(name) || RuleFields.contains(name) ||
+                              (item.todo && SaidToDoFields.contains(name));
+            if (!replace || !said) continue;
+        }
+        const TField f = task.FieldByName(def.name);
+        const QString text = value == item.fields.cend() ? QString() : *value;
+        if (Status s = setFieldText(f, text); !s) return s;
+    }
+    return {};
 }
 
 Status ExportICalFile(TDataSet &task, const ICalTexts &texts, const QString &path, int *count)
@@ -772,36 +875,9 @@ Status ImportICalBytes(TDataSet &task, const QByteArray &bytes, const ICalTexts 
                        ICalImportResult *result, const std::function<void(int done, int total)> &progress)
 {
     *result = {};
-    QList<int> beginLines;
-    QList<QByteArray> lines;
-    if (Status s = scanStructure(bytes, &beginLines, &lines); !s) return s;
-    Component root(icalparser_parse_string(bytes.constData()));
-    if (!root) return Status::error(QStringLiteral("line 1: not an iCalendar file"));
     // Every item is read before the first row is touched.
     QList<Item> items;
-    QList<icalcomponent *> calendars;
-    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT)
-        calendars << root.get();
-    else
-        for (icalcomponent *c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
-             c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
-            calendars << c;
-    const QDate today = Clock::today();
-    for (icalcomponent *cal : std::as_const(calendars)) {
-        if (Status s = parseErrors(cal, lines); !s) return s;
-        for (icalcomponent *c = icalcomponent_get_first_component(cal, ICAL_ANY_COMPONENT); c;
-             c = icalcomponent_get_next_component(cal, ICAL_ANY_COMPONENT)) {
-            const icalcomponent_kind kind = icalcomponent_isa(c);
-            if (kind != ICAL_VEVENT_COMPONENT && kind != ICAL_VTODO_COMPONENT) continue;
-            if (Status s = parseErrors(c, lines); !s) return s;
-            ++result->items;
-            if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
-                ++result->merged; // an instance of a series: the series stands for it
-                continue;
-            }
-            items << (isOwn(c) ? ownItem(c) : foreignItem(c, texts, today));
-        }
-    }
+    if (Status s = readItems(bytes, texts, &items, result); !s) return s;
 
     QList<int> compared;
     for (int f = 0; f < task.Fields().size(); ++f)
@@ -823,11 +899,7 @@ Status ImportICalBytes(TDataSet &task, const QByteArray &bytes, const ICalTexts 
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (progress) progress(int(i) + 1, int(items.size()));
         if (Status s = task.Append(); !s) return fail(s);
-        for (auto it = items[i].fields.cbegin(); it != items[i].fields.cend(); ++it) {
-            const TField f = task.FieldByName(it.key());
-            if (!f.isValid() || !carried(f.def())) continue;
-            if (Status s = setFieldText(f, it.value()); !s) return fail(s);
-        }
+        if (Status s = FillTaskRow(task, items[i], texts, false); !s) return fail(s);
         if (before.contains(signature(task, compared, -1))) {
             task.Cancel();
             ++result->skipped;

@@ -25,6 +25,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <array>
 #include <functional>
 
@@ -53,6 +54,16 @@ struct ICalImportResult {
     int simplified = 0; // items kept with less than they said
 };
 
+// One VEVENT or VTODO as read from calendar text.
+struct ICalItem {
+    QString uid;
+    QMap<QString, QString> fields; // field name (lower case) → text
+    bool own = false;              // this program wrote it: every non-empty field is there
+    bool todo = false;
+    bool simplified = false; // kept with less than it said
+    QList<QDate> days;       // another program's item with a rule: the days it lists
+};
+
 // The days from `from` to `to` (inclusive) on which the schedule shows the item: the days
 // its kind's candidate query offers, tested by the occurrence engine.
 QList<QDate> ItemDays(const TaskRow &row, const QDate &from, const QDate &to, const RecurrenceTexts &texts);
@@ -60,6 +71,21 @@ QList<QDate> ItemDays(const TaskRow &row, const QDate &from, const QDate &to, co
 // The calendar of every row of `task` (whatever its filter shows).
 QByteArray ExportICalBytes(TDataSet &task, const ICalTexts &texts);
 Status ExportICalFile(TDataSet &task, const ICalTexts &texts, const QString &path, int *count = nullptr);
+
+// The current row of `task` as a calendar of its own: one VCALENDAR holding its VEVENT or
+// VTODO (written as the export writes it), with `uid` as its UID.
+QByteArray TaskRowICal(TDataSet &task, const ICalTexts &texts, const QString &uid);
+
+// Reads the first VEVENT or VTODO of a calendar text (instances that override it left
+// out). A malformed text, or one without an item, is an error naming the line.
+Status ReadICalItem(const QByteArray &bytes, const ICalTexts &texts, ICalItem *item);
+
+// Writes an item into the row being inserted or edited, as the import does. With
+// `replace` (the item replaces a row that exists) the program's own item also clears the
+// fields it lacks; another program's item clears only the fields its properties speak
+// for, keeps the others, and keeps the row's own rule (a lunar one, say) where the days
+// the item lists are the days that rule gives.
+Status FillTaskRow(TDataSet &task, const ICalItem &item, const ICalTexts &texts, bool replace);
 
 Status ImportICalBytes(TDataSet &task, const QByteArray &bytes, const ICalTexts &texts,
                        ICalImportResult *result,

@@ -13,7 +13,8 @@ namespace tessarin
 
 class TDataSet;
 
-// `addrBook` is the signed-in user's open address book; it must outlive the store.
+// `addrBook` is the signed-in user's address book (opened here when it is not open yet);
+// it must outlive the store. Null when the book cannot be read: there is nothing to sync.
 std::unique_ptr<DavLocalStore> MakeDavCardStore(TDataSet &addrBook);
 
 } // namespace tessarin

@@ -21,6 +21,21 @@ QByteArray unfolded(const QByteArray &payload)
         .replace('\r', "");
 }
 
+// A TEXT value with its escapes undone (\, \; \\ \n).
+QString unescaped(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const QChar c = text[++i];
+        out += c == u'n' || c == u'N' ? QChar(u'\n') : c;
+    }
+    return out;
+}
+
 } // namespace
 
 bool DavLocalStore::samePayload(const QString &id, const QByteArray &payload)
@@ -41,7 +56,7 @@ QString DavPayloadUid(const QByteArray &payload)
                                         QRegularExpression::MultilineOption |
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = uid.match(QString::fromUtf8(text));
-    return m.hasMatch() ? m.captured(2).trimmed() : QString();
+    return m.hasMatch() ? unescaped(m.captured(2).trimmed()) : QString();
 }
 
 } // namespace tessarin

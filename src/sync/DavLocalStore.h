@@ -38,7 +38,8 @@ public:
     virtual bool samePayload(const QString &id, const QByteArray &payload);
 };
 
-// The UID property of vCard or iCalendar text (the first one, unfolded); "" when none.
+// The UID property of vCard or iCalendar text (the first one, unfolded, its escapes
+// undone); "" when none.
 QString DavPayloadUid(const QByteArray &payload);
 
 } // namespace tessarin

@@ -1,31 +1,66 @@
 #include "sync/DavTaskStore.h"
 
+#include "scheduler/TaskICal.h"
+#include "sync/DavLog.h"
+#include "sync/DavTable.h"
+
 namespace tessarin
 {
 
 namespace
 {
 
+// The schedule's rows of anniversaries are made from the address book for the days shown.
+bool isAnniversary(TDataSet &row)
+{
+    return row.FieldByName(QStringLiteral("TaskContacters")).AsString() == QLatin1String("qavrelo");
+}
+
 class DavTaskStore : public DavLocalStore
 {
 public:
-    bool addressBook() const override { return false; }
-    QList<DavLocalItem> items() override { return {}; }
-    QByteArray payload(const QString &) override { return {}; }
-    Status apply(const QString &, const QByteArray &, DavLocalItem *) override
+    DavTaskStore(TDataSet &task, const ICalTexts &texts)
+        : m_texts(texts), m_table(task, QStringLiteral("TaskID"),
+                                  // Moved on by reminders, not by the user's edits.
+                                  {QStringLiteral("nextrmdtime")}, isAnniversary, "DavTasksBusy")
     {
-        return Status::error(QStringLiteral("not ready"));
     }
-    Status remove(const QString &) override { return Status::error(QStringLiteral("not ready")); }
+
+    bool addressBook() const override { return false; }
+    QList<DavLocalItem> items() override { return m_table.items(); }
+
+    QByteArray payload(const QString &id) override
+    {
+        const int row = m_table.rowOf(id);
+        if (row < 0) return {};
+        TDataSet &rows = m_table.rows();
+        rows.MoveTo(row);
+        return TaskRowICal(rows, m_texts, m_table.uidOf(id));
+    }
+
+    Status apply(const QString &id, const QByteArray &payload, DavLocalItem *result) override
+    {
+        ICalItem item;
+        if (Status s = ReadICalItem(payload, m_texts, &item); !s)
+            return Status::error(DavText("DavItemUnreadable").arg(s.message()));
+        return m_table.write(
+            id, item.uid.trimmed(),
+            [&](bool replace) { return FillTaskRow(m_table.table(), item, m_texts, replace); }, result);
+    }
+
+    Status remove(const QString &id) override { return m_table.erase(id); }
+
+private:
+    const ICalTexts &m_texts;
+    DavTable m_table;
 };
 
 } // namespace
 
 std::unique_ptr<DavLocalStore> MakeDavTaskStore(TDataSet &task, const ICalTexts &texts)
 {
-    (void)task;
-    (void)texts;
-    return std::make_unique<DavTaskStore>();
+    if (!DavTable::readable(task)) return nullptr;
+    return std::make_unique<DavTaskStore>(task, texts);
 }
 
 } // namespace tessarin

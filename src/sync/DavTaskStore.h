@@ -15,8 +15,9 @@ namespace tessarin
 class TDataSet;
 struct ICalTexts;
 
-// `task` is the signed-in user's open schedule table and `texts` the language texts its
-// stored words are written in; both must outlive the store.
+// `task` is the signed-in user's schedule table (opened here when it is not open yet) and
+// `texts` the language texts its stored words are written in; both must outlive the store.
+// Null when the table cannot be read: there is nothing to sync.
 std::unique_ptr<DavLocalStore> MakeDavTaskStore(TDataSet &task, const ICalTexts &texts);
 
 } // namespace tessarin

@@ -3,6 +3,7 @@
 // written down, the "sync now" command with its status bar text and log, and a record
 // changed on both sides decided in the keep-or-update window.
 #include "RadicaleServer.h"
+#include "addressbook/AddrBookFixture.h"
 #include "support/TestSupport.h"
 
 #include "addressbook/windows/UpdBySel.h"
@@ -11,6 +12,7 @@
 #include "storage/Settings.h"
 #include "storage/datamod.h"
 #include "sync/DavAccount.h"
+#include "sync/DavCardStore.h"
 #include "sync/DavClient.h"
 #include "sync/DavLog.h"
 #include "sync/DavSyncLog.h"
@@ -136,6 +138,7 @@ class TestDavWindows : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<test::StagedFolder> m_folder;
+    std::unique_ptr<QTemporaryDir> m_user; // the user's archive and data folder
     std::unique_ptr<Tdm> m_dm;
     std::unique_ptr<test::RadicaleServer> m_server;
     StatusBar m_statusBar;
@@ -163,10 +166,12 @@ private:
         for (int r = 0; r < settings.RecordCount(); ++r)
             for (int f = 0; f < settings.Fields().size(); ++f)
                 if (settings.valueAt(r, f).toString().contains(secret)) return true;
-        QDirIterator files(m_folder->path(), QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret.toUtf8())) return true;
+        for (const QString &folder : {m_folder->path(), m_user->path()}) {
+            QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret.toUtf8())) return true;
+            }
         }
         return false;
     }
@@ -192,15 +197,14 @@ private Q_SLOTS:
     void init()
     {
         if (!test::RadicaleServer::installed()) QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        m_user = std::make_unique<QTemporaryDir>();
         m_dm = std::make_unique<Tdm>();
         m_dm->setProgramFolder(m_folder->path());
-        m_dm->UserDB.DatabaseFile = m_folder->path() + QStringLiteral("dat/Tom");
-        m_dm->UserDB.password = QStringLiteral("user-test");
-        m_dm->AddrBook.FieldDefinitions = {strField(QStringLiteral("name"), 20)};
         setDm(m_dm.get());
+        QVERIFY(test::setUpAddrBook(*m_dm, m_user->path()));
         installSettingsStore(&m_dm->sysdef, &m_dm->SysQry);
         session().CurUserName = QStringLiteral("Tom");
-        session().UserDataPath = m_folder->path() + QStringLiteral("dat/");
+        session().UserDataPath = m_user->path() + u'/';
         SaveDavAccount(DavAccount()); // the program folder is shared by the tests
         QFile::remove(DavLogPath());
         InstallMainServices(&m_statusBar);
@@ -226,6 +230,7 @@ private Q_SLOTS:
         installSettingsStore(nullptr, nullptr);
         setDm(nullptr);
         m_dm.reset();
+        session().CurUserName = QStringLiteral("Tom");
     }
 
     // Find fills both choices from the server; OK saves the account, and the password goes
@@ -357,6 +362,58 @@ private Q_SLOTS:
         QVERIFY(RunRegisteredCommand(QStringLiteral("mnDavLog")));
         QCOMPARE(shown, log);
         QVERIFY(!DavSyncBusy());
+    }
+
+    // A card changed here and on the server goes to the keep-or-update window, which shows
+    // it readably; its choice decides which side's number both sides end with.
+    void conflictChoice_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("mobile");
+        QTest::newRow("keep the local card") << "btnKeep" << "13911111111";
+        QTest::newRow("take the server's") << "btnUpdate" << "13522222222";
+    }
+    void conflictChoice()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, mobile);
+        m_keeper.secret = kPassword;
+        m_keeper.held = true;
+        DavAccount account = serverAccount();
+        account.calendar.clear();
+        SaveDavAccount(account);
+        TGnTbl &book = m_dm->AddrBook;
+        QVERIFY(test::addCard(book, {{"name", QStringLiteral("张三")}, {"Mobil", QStringLiteral("13900000001")}}));
+        QVERIFY_OK(RunDavSync(DavSyncStart::Command));
+
+        QVERIFY(book.Locate(QStringLiteral("name"), QStringLiteral("张三")));
+        QVERIFY_OK(book.Edit());
+        QVERIFY_OK(book.FieldByName(QStringLiteral("Mobil")).Assign(QStringLiteral("13911111111")));
+        QVERIFY_OK(book.Post());
+        const QString uid = MakeDavCardStore(book)->items().value(0).uid;
+        DavClient phone(m_server->root(), kUser, [] { return kPassword; });
+        const QUrl item = m_server->addressBook().resolved(QUrl(uid + QStringLiteral(".vcf")));
+        const DavReply before = phone.get(item);
+        QVERIFY2(before.ok(), qPrintable(before.message));
+        QVERIFY(before.body.contains("13900000001"));
+        QByteArray edited = before.body;
+        edited.replace("13900000001", "13522222222");
+        QVERIFY(phone.put(item, edited, "text/vcard", before.etag).ok());
+
+        Answers answers;
+        answers.conflictButton = button;
+        QVERIFY_OK(RunDavSync(DavSyncStart::Command));
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+        QCOMPARE(answers.conflictsShown.size(), 1);
+        QVERIFY2(answers.conflictsShown[0].contains(QStringLiteral("13911111111")) &&
+                     !answers.conflictsShown[0].contains(QStringLiteral("BEGIN:")),
+                 qPrintable(answers.conflictsShown[0]));
+        QVERIFY(book.Locate(QStringLiteral("name"), QStringLiteral("张三")));
+        QCOMPARE(book.FieldByName(QStringLiteral("Mobil")).AsString(), mobile);
+        QVERIFY(phone.get(item).body.contains(mobile.toUtf8()));
+        // Settled: the next sync asks nothing.
+        QVERIFY_OK(RunDavSync(DavSyncStart::Command));
+        QCOMPARE(answers.conflictsShown.size(), 1);
     }
 };
 
