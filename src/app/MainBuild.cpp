@@ -234,7 +234,7 @@ void TMainForm::createMenus()
     fill(view, {"StdStyleActn", "XPStyleActn", "ShadowActn", "-", "mnShowCaption"});
     QMenu *other = menu("mnOther", MainBar);
     fill(other, {"Action1", "Action2", "-", "btnComtel", "btnZipcode", "-", "mnUpdateOut", "mnUpdateIn", "-",
-                  "mnDavSync", "mnDavAccount", "mnDavLog"});
+                 "mnDavSync", "mnDavAccount", "mnDavLog"});
     QMenu *settings = menu("mnSetting", MainBar);
     fill(settings, {"mnRestoreLogin", "mnBootLogin", "mnAutoStart", "mnUseInnerMail", "mnTaskSound",
                     "mnMailSound", "mnHourSound", "-"});

@@ -123,10 +123,10 @@ inline constexpr CommandSource kCommandSources[] = {
     {"mnBackDB", ServedBy::Command, "mnBackDB"},       {"mnRestoreDB", ServedBy::Command, "mnRestoreDB"},
     {"mnUpdateOut", ServedBy::Command, "mnUpdateOut"}, {"mnUpdateIn", ServedBy::Command, "mnUpdateIn"},
     {"mnDavSync", ServedBy::Command, "mnDavSync"},     {"mnDavAccount", ServedBy::Command, "mnDavAccount"},
-    {"mnDavLog", ServedBy::Command, "mnDavLog"},       {"pmPrompt", ServedBy::Command, "pmPrompt"},       {"btnAccount", ServedBy::OtherEdition, nullptr},
-    {"btnStock", ServedBy::OtherEdition, nullptr},     {"btnEmail", ServedBy::OtherEdition, nullptr},
-    {"btnFavorite", ServedBy::OtherEdition, nullptr},  {"pmEmail", ServedBy::OtherEdition, nullptr},
-    {"pmNewMail", ServedBy::OtherEdition, nullptr},
+    {"mnDavLog", ServedBy::Command, "mnDavLog"},       {"pmPrompt", ServedBy::Command, "pmPrompt"},
+    {"btnAccount", ServedBy::OtherEdition, nullptr},   {"btnStock", ServedBy::OtherEdition, nullptr},
+    {"btnEmail", ServedBy::OtherEdition, nullptr},     {"btnFavorite", ServedBy::OtherEdition, nullptr},
+    {"pmEmail", ServedBy::OtherEdition, nullptr},      {"pmNewMail", ServedBy::OtherEdition, nullptr},
 };
 
 } // namespace tessarin::mainform

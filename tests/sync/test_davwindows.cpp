@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include "addressbook/windows/UpdBySel.h"
+#include "platform/Clock.h"
 #include "platform/LangFile.h"
 #include "platform/Session.h"
 #include "storage/Settings.h"
@@ -52,6 +53,7 @@ class StatusBar : public MainServices
 {
 public:
     QStringList texts;
+    std::function<void(const QString &text)> shown;
     QWidget *mainWindow() override { return nullptr; }
     QWidget *openForm(const QString &) override { return nullptr; }
     bool closeAllWin() override { return true; }
@@ -60,7 +62,9 @@ public:
     bool openFormRunning() const override { return false; }
     void showProgress(const QString &text, int) override
     {
-        if (!text.isEmpty()) texts << text;
+        if (text.isEmpty()) return;
+        texts << text;
+        if (shown) shown(text);
     }
     QProgressBar *progressBar() override { return nullptr; }
     void showTrayAni(const QString &, bool) override {}
@@ -196,7 +200,8 @@ private Q_SLOTS:
 
     void init()
     {
-        if (!test::RadicaleServer::installed()) QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        if (!test::RadicaleServer::installed())
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
         m_user = std::make_unique<QTemporaryDir>();
         m_dm = std::make_unique<Tdm>();
         m_dm->setProgramFolder(m_folder->path());
@@ -275,7 +280,8 @@ private Q_SLOTS:
         form.edtServer->setText(QStringLiteral("http://dav.example.com/"));
         form.edtUser->setText(kUser);
         form.btnFind->click();
-        const QString refused = DavClient::checkUrl(QUrl(QStringLiteral("http://dav.example.com/"))).message();
+        const QString refused =
+            DavClient::checkUrl(QUrl(QStringLiteral("http://dav.example.com/"))).message();
         QVERIFY(!refused.isEmpty());
         QCOMPARE(form.lbStatus->text(), refused);
         form.btnOK->click();
@@ -364,14 +370,60 @@ private Q_SLOTS:
         QVERIFY(!DavSyncBusy());
     }
 
+    // The reminder ticks start a sync for each user's first tick in the run and then after
+    // the account's interval; a change of user stops a running sync between two items, and
+    // the next sync finishes what it left, nothing twice.
+    void ticksAndUserChange()
+    {
+        session().CurUserName = QStringLiteral("Kim"); // not yet seen in this run
+        m_keeper.secret = kPassword;
+        m_keeper.held = true;
+        DavAccount account = serverAccount();
+        account.calendar.clear();
+        account.intervalMinutes = 10;
+        SaveDavAccount(account);
+        const auto syncs = [this] { return m_statusBar.texts.count(DavText("DavStarting")); };
+        const QDateTime start(QDate(2026, 5, 1), QTime(9, 0));
+        Clock::set(start);
+        const int before = syncs();
+        DavSyncTick();
+        QTRY_COMPARE(syncs(), before + 1);
+        DavSyncTick();
+        Clock::set(start.addSecs(9 * 60));
+        DavSyncTick();
+        QTest::qWait(50);
+        QCOMPARE(syncs(), before + 1);
+        Clock::set(start.addSecs(10 * 60));
+        DavSyncTick();
+        QTRY_COMPARE(syncs(), before + 2);
+
+        // Two cards to send; the user changes while the first one is being sent.
+        TGnTbl &book = m_dm->AddrBook;
+        for (const char *name : {"甲", "乙"})
+            QVERIFY(test::addCard(book, {{"name", QString::fromUtf8(name)}}));
+        m_statusBar.shown = [](const QString &text) {
+            if (text == DavText("DavProgress").arg(1).arg(2)) session().CurUserName = QStringLiteral("Ann");
+        };
+        const Status stopped = RunDavSync(DavSyncStart::Command);
+        m_statusBar.shown = {};
+        QCOMPARE(stopped.message(), DavText("DavStopped"));
+        QVERIFY(m_messages.isEmpty()); // the user who asked has gone
+        session().CurUserName = QStringLiteral("Kim");
+        QVERIFY_OK(RunDavSync(DavSyncStart::Command));
+        QCOMPARE(m_statusBar.texts.last(), DavText("DavDone").arg(0).arg(1).arg(0).arg(0).arg(0));
+        Clock::reset();
+    }
+
     // A card changed here and on the server goes to the keep-or-update window, which shows
     // it readably; its choice decides which side's number both sides end with.
     void conflictChoice_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("mobile");
-        QTest::newRow("keep the local card") << "btnKeep" << "13911111111";
-        QTest::newRow("take the server's") << "btnUpdate" << "13522222222";
+        QTest::newRow("keep the local card") << "btnKeep"
+                                             << "13911111111";
+        QTest::newRow("take the server's") << "btnUpdate"
+                                           << "13522222222";
     }
     void conflictChoice()
     {
@@ -383,7 +435,8 @@ private Q_SLOTS:
         account.calendar.clear();
         SaveDavAccount(account);
         TGnTbl &book = m_dm->AddrBook;
-        QVERIFY(test::addCard(book, {{"name", QStringLiteral("张三")}, {"Mobil", QStringLiteral("13900000001")}}));
+        QVERIFY(test::addCard(book,
+                              {{"name", QStringLiteral("张三")}, {"Mobil", QStringLiteral("13900000001")}}));
         QVERIFY_OK(RunDavSync(DavSyncStart::Command));
 
         QVERIFY(book.Locate(QStringLiteral("name"), QStringLiteral("张三")));

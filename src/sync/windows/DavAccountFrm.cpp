@@ -100,7 +100,8 @@ DavAccount TDavAccountFrm::edited() const
 {
     DavAccount account;
     QString address = edtServer->text().trimmed();
-    if (!address.isEmpty() && !address.contains(QLatin1String("://"))) address.prepend(QLatin1String("https://"));
+    if (!address.isEmpty() && !address.contains(QLatin1String("://")))
+        address.prepend(QLatin1String("https://"));
     account.server = QUrl(address);
     account.user = edtUser->text().trimmed();
     account.calendar = QUrl(cbCalendar->currentData().toString());
@@ -119,7 +120,8 @@ void TDavAccountFrm::fillChoice(QComboBox *box, const QList<DavCollection> &foun
     for (const DavCollection &c : found)
         box->addItem(c.displayName.isEmpty() ? urlText(c.url) : c.displayName, urlText(c.url));
     // A collection chosen before that the server did not list stays offered rather than dropped.
-    if (!chosen.isEmpty() && box->findData(urlText(chosen)) < 0) box->addItem(urlText(chosen), urlText(chosen));
+    if (!chosen.isEmpty() && box->findData(urlText(chosen)) < 0)
+        box->addItem(urlText(chosen), urlText(chosen));
     box->setCurrentIndex(pickFirst ? 1 : box->findData(urlText(chosen)));
 }
 

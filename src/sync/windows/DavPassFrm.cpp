@@ -13,7 +13,8 @@ namespace tessarin
 {
 
 TDavPassFrm::TDavPassFrm(const DavAccount &account, const QString &reason, QWidget *parent)
-    : TaForm(parent), m_account(account.user + QStringLiteral(" @ ") + account.server.toString(QUrl::RemoveUserInfo)),
+    : TaForm(parent),
+      m_account(account.user + QStringLiteral(" @ ") + account.server.toString(QUrl::RemoveUserInfo)),
       m_reason(reason)
 {
     setObjectName(QStringLiteral("DavPassFrm"));

@@ -24,10 +24,13 @@ Keeper secretService()
     return {[](bool *found) {
                 QString error;
                 const QString secret = SecretStore::lookup(secretName(), found, &error);
-                if (!error.isEmpty()) qCInfo(logDav).noquote() << "no password from the secret service:" << error;
+                if (!error.isEmpty())
+                    qCInfo(logDav).noquote() << "no password from the secret service:" << error;
                 return secret;
             },
-            [](const QString &secret, QString *error) { return SecretStore::store(secretName(), secret, error); }};
+            [](const QString &secret, QString *error) {
+                return SecretStore::store(secretName(), secret, error);
+            }};
 }
 
 struct Memory {
@@ -45,7 +48,8 @@ Memory &memory()
 
 QString ownerOf(const DavAccount &account)
 {
-    return session().CurUserName + u'\n' + account.server.toString(QUrl::RemoveUserInfo) + u'\n' + account.user;
+    return session().CurUserName + u'\n' + account.server.toString(QUrl::RemoveUserInfo) + u'\n' +
+           account.user;
 }
 
 // The memory for `account`, emptied first when it held another account's password.

@@ -58,8 +58,9 @@ QString readable(const QString &text)
 {
     static const QRegularExpression folded(QStringLiteral("\r?\n[ \t]"));
     static const QRegularExpression lineBreak(QStringLiteral("\r?\n"));
-    static const QStringList framing{QStringLiteral("BEGIN:"),   QStringLiteral("END:"), QStringLiteral("VERSION:"),
-                                     QStringLiteral("PRODID:"),  QStringLiteral("UID:"), QStringLiteral("REV:"),
+    static const QStringList framing{QStringLiteral("BEGIN:"),   QStringLiteral("END:"),
+                                     QStringLiteral("VERSION:"), QStringLiteral("PRODID:"),
+                                     QStringLiteral("UID:"),     QStringLiteral("REV:"),
                                      QStringLiteral("DTSTAMP:")};
     QStringList shown;
     for (const QString &line : QString(text).remove(folded).split(lineBreak, Qt::SkipEmptyParts)) {
@@ -121,10 +122,17 @@ Status acceptedPassword(const DavAccount &account, DavSyncStart start, QString *
             reason = reply.message;
             if (DavPassword::forget(account)) reason += u'\n' + DavText("DavPassCleared");
         }
-        if (!mayAsk || !DavPassword::ask(account, reason)) return Status::error(reason.isEmpty() ? reply.message : reason);
+        if (!mayAsk || !DavPassword::ask(account, reason))
+            return Status::error(reason.isEmpty() ? reply.message : reason);
         tried = DavPassword::known(account);
         fromUser = true;
     }
+}
+
+// Whether the sync should end: asked to, the program exits, or `user` is no longer signed in.
+bool stopAsked(const QString &user)
+{
+    return runState().stop || MainExitPending() || session().CurUserName != user;
 }
 
 Status syncAccount(const DavAccount &account, DavSyncStart start, DavSyncReport *report)
@@ -150,15 +158,14 @@ Status syncAccount(const DavAccount &account, DavSyncStart start, DavSyncReport 
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     hooks.keepLocal = keepLocal;
-    hooks.stop = [user = session().CurUserName] {
-        return runState().stop || MainExitPending() || session().CurUserName != user;
-    };
+    hooks.stop = [user = session().CurUserName] { return stopAsked(user); };
     return SyncDavAccount(
         account, [password] { return password; }, cards.get(), items.get(), hooks, report);
 }
 
-// Tells the outcome: the status bar, the log, and for a command a message box.
-void report(const Status &outcome, const DavSyncReport &done, const QString &logPath, DavSyncStart start)
+// Tells the outcome: the status bar, the log, and for a command a message box, unless the
+// user who gave it has gone or the program is ending.
+void report(const Status &outcome, const DavSyncReport &done, const QString &logPath, bool tellUser)
 {
     const QString text = outcome ? DavText("DavDone")
                                        .arg(done.pulled)
@@ -173,7 +180,7 @@ void report(const Status &outcome, const DavSyncReport &done, const QString &log
         for (const QString &line : *part)
             lines << QStringLiteral("    ") + line;
     logIfFailed(logDav, AppendDavLog(logPath, lines), QStringLiteral("writing the sync log"));
-    if (start != DavSyncStart::Command) return;
+    if (!tellUser) return;
     if (!outcome) {
         ShowMsg(text);
     } else if (!done.refused.isEmpty()) {
@@ -203,11 +210,12 @@ Status RunDavSync(DavSyncStart start)
     state.lastUser = session().CurUserName;
     state.lastStart = Clock::now();
     const auto idle = qScopeGuard([&state] { state.busy = false; });
+    const QString user = session().CurUserName;
     const QString logPath = DavLogPath();
     ShowProgress(DavText("DavStarting"), 0);
     DavSyncReport done;
     const Status outcome = syncAccount(account, start, &done);
-    report(outcome, done, logPath, start);
+    report(outcome, done, logPath, start == DavSyncStart::Command && !stopAsked(user));
     return outcome;
 }
 
