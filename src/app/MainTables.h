@@ -72,6 +72,7 @@ inline constexpr ActionIcon kActionIcons[] = {
     {"mnUpdateIn", "document-open", "sync-in"},
     {"mnDavSync", "view-refresh", "sync-in"},
     {"mnDavAccount", "preferences-system-network", "options"},
+    {"mnDavLog", "text-x-generic", "notes"},
     {"mnOption", "preferences-system", "options"},
     {"mnContent", "help-contents", "help"},
     {"mnKeyWord", "help-browser", "help-index"},

@@ -103,8 +103,10 @@ Status keep(const DavAccount &account, const QString &password)
     m.password = password;
     m.declined = false;
     QString error;
-    if (!m.keeper.store(password, &error)) return Status::error(DavText("DavPassNotKept").arg(error));
-    return {};
+    if (m.keeper.store(password, &error)) return {};
+    // The service's own reason is in English and for whoever sets the desktop up: logged.
+    qCInfo(logDav).noquote() << "the secret service did not keep the password:" << error;
+    return Status::error(DavText("DavPassNotKept"));
 }
 
 bool forget(const DavAccount &account)
