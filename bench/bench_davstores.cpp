@@ -1,7 +1,7 @@
 // The local side of a CalDAV/CardDAV sync over a user's real tables: listing 2,000 cards
 // and 2,000 schedule items with their stamps (items()), writing each one's text
 // (payload()), and taking 2,000 of each from texts into an empty installation (apply(),
-// each saved to the archive as the windows save). Printed beside the first sync's target of
+// saved to the archive after every 100 as the sync does). Printed beside the first sync's target of
 // 10 s, of which the local side should take a small part.
 #include "BenchSupport.h"
 #include "addressbook/AddrBookFixture.h"
@@ -119,17 +119,35 @@ int main(int argc, char **argv)
 
     Tdm fresh;
     if (!open(fresh, freshFolder.path())) return 1;
+    // The book filtered as its window filters it (every relation and group shown).
+    session().GroupFilter = QStringLiteral("*");
+    fresh.AddrBook.setFiltered(true);
     auto freshCards = MakeDavCardStore(fresh.AddrBook);
     auto freshItems = MakeDavTaskStore(fresh.Task, texts);
     DavLocalItem result;
     timer.restart();
-    for (const QByteArray &text : std::as_const(cardTexts))
-        bench::must(freshCards->apply(QString(), text, &result));
+    // Saved after every 100, as the sync saves after each batch it fetched.
+    for (qsizetype i = 0; i < cardTexts.size(); ++i) {
+        bench::must(freshCards->apply(QString(), cardTexts[i], &result));
+        if (i % 100 == 99 || i + 1 == cardTexts.size()) bench::must(freshCards->flush());
+    }
     const double cardApplies = seconds(timer);
     timer.restart();
-    for (const QByteArray &text : std::as_const(itemTexts))
-        bench::must(freshItems->apply(QString(), text, &result));
+    QStringList itemIds;
+    for (qsizetype i = 0; i < itemTexts.size(); ++i) {
+        bench::must(freshItems->apply(QString(), itemTexts[i], &result));
+        itemIds << result.id;
+        if (i % 100 == 99 || i + 1 == itemTexts.size()) bench::must(freshItems->flush());
+    }
     const double itemApplies = seconds(timer);
+    // Every item changed on the other computer: each text replaces its row, compared first
+    // with the row as written here.
+    timer.restart();
+    for (qsizetype i = 0; i < itemTexts.size(); ++i) {
+        bench::must(freshItems->apply(itemIds[i], itemTexts[i], &result));
+        if (i % 100 == 99 || i + 1 == itemTexts.size()) bench::must(freshItems->flush());
+    }
+    const double itemReplaces = seconds(timer);
 
     std::printf("items() of %d cards and %d items, first / again:  %6.2f s / %6.3f s\n", count, count,
                 listFirst, listAgain);
@@ -138,8 +156,9 @@ int main(int argc, char **argv)
     std::printf(
         "sent: items() and every payload(), both kinds:    %6.2f s   target 10 s for the whole sync\n",
         listFirst + cardPayloads + itemPayloads);
-    std::printf("apply() of %d cards, each saved:                  %6.2f s\n", count, cardApplies);
-    std::printf("apply() of %d items, each saved:                  %6.2f s\n", count, itemApplies);
+    std::printf("apply() of %d cards, saved per 100:               %6.2f s\n", count, cardApplies);
+    std::printf("apply() of %d items, saved per 100:               %6.2f s\n", count, itemApplies);
+    std::printf("apply() replacing %d items, saved per 100:         %6.2f s\n", count, itemReplaces);
     std::printf(
         "taken: every apply(), both kinds:                 %6.2f s   target 10 s for the whole sync\n",
         cardApplies + itemApplies);

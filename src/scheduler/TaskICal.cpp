@@ -105,13 +105,24 @@ bool offered(const TaskRow &row, const QDate &d)
     }
 }
 
-QList<QDate> itemDays(const TaskRow &row, const QDate &from, const QDate &to, OccurrenceTest &test)
+// Days by their Julian day number, each with the lunar names the test works out once.
+using DayCache = QHash<qint64, OccurrenceDay>;
+
+QList<QDate> itemDays(const TaskRow &row, const QDate &from, const QDate &to, OccurrenceTest &test,
+                      DayCache *cache = nullptr)
 {
     QList<QDate> days;
     if (!row.taskDate.isValid()) return days;
     for (QDate d = std::max(from, row.taskDate); d <= to; d = d.addDays(1)) {
         if (row.rngEndDate.isValid() && d > row.rngEndDate) break;
-        if (offered(row, d) && test.occurs(row, OccurrenceDay(d))) days << d;
+        if (!offered(row, d)) continue;
+        if (!cache) {
+            if (test.occurs(row, OccurrenceDay(d))) days << d;
+            continue;
+        }
+        auto day = cache->find(d.toJulianDay());
+        if (day == cache->end()) day = cache->insert(d.toJulianDay(), OccurrenceDay(d));
+        if (test.occurs(row, *day)) days << d;
     }
     return days;
 }
@@ -131,6 +142,28 @@ QList<QDate> ruleDays(const QByteArray &rrule, const icaltimetype &start, const 
     }
     icalrecur_iterator_free(it);
     return days;
+}
+
+// Whether an RRULE from `start` gives exactly `days` up to `to`; stops at the first day that
+// differs, as most rules tried do not fit.
+bool ruleGives(const QByteArray &rrule, const icaltimetype &start, const QDate &to, const QList<QDate> &days)
+{
+    const icalrecurrencetype recur = icalrecurrencetype_from_string(rrule.constData());
+    if (recur.freq == ICAL_NO_RECURRENCE) return days.isEmpty();
+    icalrecur_iterator *it = icalrecur_iterator_new(recur, start);
+    if (!it) return days.isEmpty();
+    qsizetype matched = 0;
+    bool same = true;
+    for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && dateOf(t) <= to;
+         t = icalrecur_iterator_next(it)) {
+        if (matched == days.size() || days[matched] != dateOf(t)) {
+            same = false;
+            break;
+        }
+        ++matched;
+    }
+    icalrecur_iterator_free(it);
+    return same && matched == days.size();
 }
 
 const char *const WeekdayCodes[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
@@ -301,7 +334,7 @@ void addRecurrence(icalcomponent *c, const TaskRow &row, const QList<QDate> &day
                 start.is_date ? dateValue(row.rngEndDate) : dateTimeValue(row.rngEndDate, QTime(23, 59, 59));
             whole += QByteArray(";UNTIL=") + icaltime_as_ical_string(until);
         }
-        if (ruleDays(whole, start, horizon, int(days.size())) == days) {
+        if (ruleGives(whole, start, horizon, days)) {
             icalcomponent_add_property(
                 c, icalproperty_new_rrule(icalrecurrencetype_from_string(whole.constData())));
             return;
@@ -322,9 +355,24 @@ QString exportUid(const TaskRow &row)
     return QStringLiteral("tessarin-task-%1-%2").arg(row.taskId).arg(row.taskDate.toString(u"yyyyMMdd"));
 }
 
-// The item of the current row; `uid` empty for the export's own.
-icalcomponent *itemComponent(TDataSet &task, const ICalTexts &texts, const QDate &today, const QString &uid)
+} // namespace
+
+// What the rows written one after another share.
+struct ICalRowWriter::Cache {
+    explicit Cache(const ICalTexts &t) : texts(t), test(t.recurrence) {}
+    ICalTexts texts;
+    OccurrenceTest test; // each rule compiled once
+    DayCache days;
+};
+
+namespace
 {
+
+// The item of the current row; `uid` empty for the export's own.
+icalcomponent *itemComponent(TDataSet &task, ICalRowWriter::Cache &cache, const QDate &today,
+                             const QString &uid)
+{
+    const ICalTexts &texts = cache.texts;
     const TaskRow row = TaskRowReader(task).read();
     const bool todo = row.taskType == ToDo;
     icalcomponent *c = todo ? icalcomponent_new_vtodo() : icalcomponent_new_vevent();
@@ -335,7 +383,6 @@ icalcomponent *itemComponent(TDataSet &task, const ICalTexts &texts, const QDate
 
     // The days the schedule shows the item, from the start of this year on (or its own
     // first day) up to 20 years ahead.
-    OccurrenceTest test(texts.recurrence);
     const QDate horizon = today.addYears(HorizonYears);
     const QDate from = std::max(row.taskDate, QDate(today.year(), 1, 1));
     const bool recurring =
@@ -343,7 +390,7 @@ icalcomponent *itemComponent(TDataSet &task, const ICalTexts &texts, const QDate
                                    (row.cycNeed || row.rngEndDate.isValid()));
     const bool span = row.taskType == Plan && row.cycUnit.isEmpty();
     QList<QDate> days;
-    if (recurring && !span) days = itemDays(row, from, horizon, test);
+    if (recurring && !span) days = itemDays(row, from, horizon, cache.test, &cache.days);
     const QDate first = days.isEmpty() ? row.taskDate : days.first();
 
     const QTime begin = hhmm(row.begTime);
@@ -585,7 +632,9 @@ void importAlarm(icalcomponent *c, const ICalTexts &texts, Item *item)
     item->fields[u"rmdunit"_s] = days ? texts.unitDay : hours ? texts.unitHour : texts.unitMin;
 }
 
-Item foreignItem(icalcomponent *c, const ICalTexts &texts, const QDate &horizonFrom)
+// The item as its standard properties give it. `withRule` false leaves its recurrence out
+// (the caller only compares the other fields).
+Item foreignItem(icalcomponent *c, const ICalTexts &texts, const QDate &horizonFrom, bool withRule = true)
 {
     Item item;
     const bool todo = icalcomponent_isa(c) == ICAL_VTODO_COMPONENT;
@@ -629,8 +678,8 @@ Item foreignItem(icalcomponent *c, const ICalTexts &texts, const QDate &horizonF
     QDate spanEnd = row.taskDate;
     if (row.taskType == Plan && end.isValid() && end.date() > begin.date()) spanEnd = end.date().addDays(-1);
 
-    const bool rule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY) ||
-                      icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY);
+    const bool rule = withRule && (icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY) ||
+                                   icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY));
     if (rule) {
         bool finite = true;
         const QDate to = std::max(horizonFrom, row.taskDate).addYears(HorizonYears);
@@ -746,6 +795,7 @@ Status readItems(const QByteArray &bytes, const ICalTexts &texts, QList<Item> *i
                 continue;
             }
             Item item = isOwn(c) ? ownItem(c) : foreignItem(c, texts, today);
+            if (item.own) item.said = foreignItem(c, texts, today, false).fields;
             item.uid = QString::fromUtf8(icalcomponent_get_uid(c));
             *items << item;
         }
@@ -800,6 +850,7 @@ QByteArray ExportICalBytes(TDataSet &task, const ICalTexts &texts)
     icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Tessarin//Tessarin schedule//ZH"));
     const QDate today = Clock::today();
+    ICalRowWriter::Cache cache(texts);
     const int contacters = task.FieldIndex(QStringLiteral("TaskContacters"));
     const QVariant current = task.FieldByName(QStringLiteral("TaskID")).Value();
     for (int row = 0, rows = task.RecordCount(); row < rows; ++row) {
@@ -807,7 +858,7 @@ QByteArray ExportICalBytes(TDataSet &task, const ICalTexts &texts)
         if (!task.Locate(QStringLiteral("TaskID"),
                          task.valueAt(row, task.FieldIndex(QStringLiteral("TaskID")))))
             continue;
-        icalcomponent_add_component(cal.get(), itemComponent(task, texts, today, {}));
+        icalcomponent_add_component(cal.get(), itemComponent(task, cache, today, {}));
     }
     if (current.isValid()) task.Locate(QStringLiteral("TaskID"), current);
     char *text = icalcomponent_as_ical_string_r(cal.get());
@@ -816,12 +867,16 @@ QByteArray ExportICalBytes(TDataSet &task, const ICalTexts &texts)
     return bytes;
 }
 
-QByteArray TaskRowICal(TDataSet &task, const ICalTexts &texts, const QString &uid)
+ICalRowWriter::ICalRowWriter(const ICalTexts &texts) : m_cache(std::make_unique<Cache>(texts)) {}
+
+ICalRowWriter::~ICalRowWriter() = default;
+
+QByteArray ICalRowWriter::write(TDataSet &task, const QString &uid)
 {
     Component cal(icalcomponent_new_vcalendar());
     icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Tessarin//Tessarin schedule//ZH"));
-    icalcomponent_add_component(cal.get(), itemComponent(task, texts, Clock::today(), uid));
+    icalcomponent_add_component(cal.get(), itemComponent(task, *m_cache, Clock::today(), uid));
     char *text = icalcomponent_as_ical_string_r(cal.get());
     const QByteArray bytes(text);
     icalmemory_free_buffer(text);
@@ -836,6 +891,26 @@ Status ReadICalItem(const QByteArray &bytes, const ICalTexts &texts, ICalItem *i
     if (items.isEmpty()) return Status::error(QStringLiteral("no VEVENT or VTODO"));
     *item = items.first();
     return {};
+}
+
+void TakeChangedProperties(ICalItem *item, const ICalItem &sent)
+{
+    // A rule's first day is written as the first one of the year of writing: it is no
+    // change when it moves.
+    const bool rule = !item->fields.value(u"cycunit"_s).isEmpty();
+    for (const QStringList *fields : {&SaidFields, &SaidToDoFields})
+        for (const QString &field : *fields) {
+            if (rule && field == u"taskdate") continue;
+            // A field this program changed (on another computer) is exact in its X- property.
+            if (item->fields.value(field) != sent.fields.value(field)) continue;
+            const auto now = item->said.constFind(field);
+            const QString text = now == item->said.cend() ? QString() : *now;
+            if (text == sent.said.value(field)) continue;
+            if (now == item->said.cend())
+                item->fields.remove(field);
+            else
+                item->fields[field] = text;
+        }
 }
 
 Status FillTaskRow(TDataSet &task, const ICalItem &item, const ICalTexts &texts, bool replace)

@@ -28,6 +28,7 @@
 #include <QMap>
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace tessarin
 {
@@ -62,6 +63,9 @@ struct ICalItem {
     bool todo = false;
     bool simplified = false; // kept with less than it said
     QList<QDate> days;       // another program's item with a rule: the days it lists
+    // The program's own item: its fields as its standard properties give them (its rule
+    // left out), to tell what another program changed there.
+    QMap<QString, QString> said;
 };
 
 // The days from `from` to `to` (inclusive) on which the schedule shows the item: the days
@@ -72,13 +76,35 @@ QList<QDate> ItemDays(const TaskRow &row, const QDate &from, const QDate &to, co
 QByteArray ExportICalBytes(TDataSet &task, const ICalTexts &texts);
 Status ExportICalFile(TDataSet &task, const ICalTexts &texts, const QString &path, int *count = nullptr);
 
-// The current row of `task` as a calendar of its own: one VCALENDAR holding its VEVENT or
-// VTODO (written as the export writes it), with `uid` as its UID.
-QByteArray TaskRowICal(TDataSet &task, const ICalTexts &texts, const QString &uid);
+// Writes rows one at a time, each as a calendar of its own, keeping what rows share (the
+// compiled rules, the lunar names of the days listed) from one row to the next.
+class ICalRowWriter
+{
+public:
+    explicit ICalRowWriter(const ICalTexts &texts);
+    ~ICalRowWriter();
+    ICalRowWriter(const ICalRowWriter &) = delete;
+    ICalRowWriter &operator=(const ICalRowWriter &) = delete;
+
+    // The current row of `task`: one VCALENDAR holding its VEVENT or VTODO (as the export
+    // writes it), with `uid` as its UID.
+    QByteArray write(TDataSet &task, const QString &uid);
+
+    struct Cache;
+
+private:
+    std::unique_ptr<Cache> m_cache;
+};
 
 // Reads the first VEVENT or VTODO of a calendar text (instances that override it left
 // out). A malformed text, or one without an item, is an error naming the line.
 Status ReadICalItem(const QByteArray &bytes, const ICalTexts &texts, ICalItem *item);
+
+// The program's own item as another program may send it back: standard properties
+// changed, the X-TESSARIN- ones kept as they were. A field whose X- property is as in
+// `sent` (the row's text as this program last wrote it) but whose standard reading differs
+// from that of `sent` takes what the standard properties say now.
+void TakeChangedProperties(ICalItem *item, const ICalItem &sent);
 
 // Writes an item into the row being inserted or edited, as the import does. With
 // `replace` (the item replaces a row that exists) the program's own item also clears the

@@ -51,6 +51,7 @@ public:
     }
 
     Status remove(const QString &id) override { return m_table.erase(id); }
+    Status flush() override { return m_table.flush(); }
 
 private:
     DavTable m_table;

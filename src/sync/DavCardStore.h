@@ -1,7 +1,7 @@
 // The user's cards as the local side of a CardDAV sync: each card of the open address book
 // is one vCard 4.0 item, whatever the view's filter shows. Changes go through the book's
-// normal post path and are saved to its archive before apply() or remove() returns; a card
-// that a window is editing right now is refused for this sync and left as it is.
+// normal post path and are saved to its archive by flush(); while a window edits a card,
+// changes are refused for this sync and the edit is left as it is.
 #pragma once
 
 #include "sync/DavLocalStore.h"

@@ -40,13 +40,20 @@ QString unescaped(const QString &text)
 
 bool DavLocalStore::samePayload(const QString &id, const QByteArray &payload)
 {
-    const auto lines = [](const QByteArray &text) {
+    return DavSameLines(this->payload(id), payload);
+}
+
+bool DavSameLines(const QByteArray &a, const QByteArray &b, const QByteArray &ignored)
+{
+    const auto lines = [&](const QByteArray &text) {
         QList<QByteArray> list = unfolded(text).split('\n');
-        list.removeAll(QByteArray());
+        list.removeIf([&](const QByteArray &line) {
+            return line.isEmpty() || (!ignored.isEmpty() && line.startsWith(ignored));
+        });
         std::sort(list.begin(), list.end());
         return list;
     };
-    return lines(this->payload(id)) == lines(payload);
+    return lines(a) == lines(b);
 }
 
 QString DavPayloadUid(const QByteArray &payload)

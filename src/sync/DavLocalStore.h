@@ -33,10 +33,18 @@ public:
     // UID. A text the store cannot read is an error and changes nothing.
     virtual Status apply(const QString &id, const QByteArray &payload, DavLocalItem *result) = 0;
     virtual Status remove(const QString &id) = 0;
+    // Makes what apply() and remove() changed durable. A store may keep such changes in
+    // memory until then (saving a whole table for each record would be slow); the sync
+    // calls it before it records them as done.
+    virtual Status flush() { return {}; }
     // Whether record `id` holds what the text says (a server may store the text it was sent
     // folded or ordered differently). The default compares the unfolded lines as a set.
     virtual bool samePayload(const QString &id, const QByteArray &payload);
 };
+
+// Whether two vCard or iCalendar texts hold the same lines (unfolded, in any order), those
+// starting with `ignored` (when given) left out.
+bool DavSameLines(const QByteArray &a, const QByteArray &b, const QByteArray &ignored = {});
 
 // The UID property of vCard or iCalendar text (the first one, unfolded, its escapes
 // undone); "" when none.

@@ -57,6 +57,10 @@ private:
     Status deleteLocal(const QString &href);
     QString newHref(const DavLocalItem &item) const;
     QUrl urlOf(const QString &href) const { return m_client.resolve(href); }
+    // A local change is recorded as done only once the store made it durable: at once, or
+    // with the batch of changes the journal holds back.
+    Status settleLocal() { return m_state.held() ? Status() : m_store.flush(); }
+    Status endBatch();
     void logLine(const char *key, const QString &href);
     Status step();
 
@@ -170,9 +174,16 @@ Status SyncRun::applyLocal(const QString &localId, const QString &href, const Fe
         m_remoteComplete = false;
         return {};
     }
+    if (Status s = settleLocal(); !s) return s;
     ++m_report.pulled;
     logLine("DavLogPulled", href);
     return m_state.set(href, {result.id, item.etag, result.stamp});
+}
+
+Status SyncRun::endBatch()
+{
+    if (Status s = m_store.flush(); !s) return s;
+    return m_state.release();
 }
 
 Status SyncRun::pull(const QString &href, const Fetched &item)
@@ -266,6 +277,7 @@ Status SyncRun::deleteLocal(const QString &href)
         m_remoteComplete = false;
         return {};
     }
+    if (Status s = settleLocal(); !s) return s;
     m_local.remove(m_state.items().value(href).localId);
     ++m_report.deletedLocal;
     logLine("DavLogDeletedLocal", href);
@@ -329,6 +341,7 @@ Status SyncRun::run(const QString &statePath)
         const QStringList batch = toPull.mid(i, kMultigetBatch);
         QHash<QString, Fetched> fetched;
         if (Status s = fetch(batch, &fetched); !s) return s;
+        m_state.hold();
         for (const QString &href : batch) {
             if (Status s = step(); !s) return s;
             const auto item = fetched.constFind(href);
@@ -338,11 +351,14 @@ Status SyncRun::run(const QString &statePath)
             }
             if (Status s = pull(href, *item); !s) return s;
         }
+        if (Status s = endBatch(); !s) return s;
     }
+    m_state.hold();
     for (const QString &href : std::as_const(toDeleteLocal)) {
         if (Status s = step(); !s) return s;
         if (Status s = deleteLocal(href); !s) return s;
     }
+    if (Status s = endBatch(); !s) return s;
     for (const QString &href : std::as_const(toDeleteRemote)) {
         if (Status s = step(); !s) return s;
         if (Status s = deleteRemote(href); !s) return s;

@@ -13,7 +13,8 @@
 // done, otherwise it is a conflict. Other refused items are reported and left for the next
 // sync.
 //
-// Every item done is journalled at once (DavSyncState), and the new sync token is kept only
+// Every item done is journalled at once (DavSyncState), those taken into the local store
+// with their fetched batch once the store has flushed it; the new sync token is kept only
 // when every server change was taken, so a sync cut off by the network resumes where it
 // stopped, with nothing lost or created twice. A local record not yet paired and a server
 // item not yet paired that carry the same UID are paired, not duplicated.

@@ -91,10 +91,23 @@ Status DavSyncState::load(const QString &path)
 
 Status DavSyncState::append(const QByteArray &line)
 {
+    if (m_held) {
+        m_waiting << line;
+        return {};
+    }
     if (!m_journal.isOpen() && !m_journal.open(QIODevice::WriteOnly | QIODevice::Append))
         return failed(m_journal.fileName(), m_journal.errorString());
     if (m_journal.write(line + '\n') != line.size() + 1 || !m_journal.flush())
         return failed(m_journal.fileName(), m_journal.errorString());
+    return {};
+}
+
+Status DavSyncState::release()
+{
+    m_held = false;
+    const QByteArrayList lines = std::exchange(m_waiting, {});
+    for (const QByteArray &line : lines)
+        if (Status s = append(line); !s) return s;
     return {};
 }
 

@@ -43,6 +43,13 @@ public:
     // Writes the whole state (with `token`) and empties the journal.
     Status save();
 
+    // While held, journal lines wait in memory and release() appends them: items taken
+    // into a store that keeps its changes in memory are recorded as done only once the
+    // store has them on disk.
+    void hold() { m_held = true; }
+    bool held() const { return m_held; }
+    Status release();
+
 private:
     Status append(const QByteArray &line);
     void apply(const QString &href, const DavItemState *item);
@@ -51,6 +58,8 @@ private:
     QHash<QString, DavItemState> m_items;
     QHash<QString, QString> m_byLocal;
     QFile m_journal;
+    bool m_held = false;
+    QByteArrayList m_waiting; // journal lines held back
 };
 
 } // namespace tessarin

@@ -17,37 +17,6 @@
 namespace tessarin
 {
 
-namespace
-{
-
-// The table's filter is off and its current row remembered while one lives; both come
-// back when it goes.
-class ViewKept
-{
-public:
-    ViewKept(TDataSet &table, const QString &key)
-        : m_table(table), m_key(key), m_filtered(table.Filtered()),
-          m_current(table.IsEmpty() ? QVariant() : table.FieldByName(key).Value())
-    {
-        if (m_filtered) m_table.setFiltered(false);
-    }
-    ~ViewKept()
-    {
-        if (m_filtered) m_table.setFiltered(true);
-        if (m_current.isValid()) m_table.Locate(m_key, m_current);
-    }
-    ViewKept(const ViewKept &) = delete;
-    ViewKept &operator=(const ViewKept &) = delete;
-
-private:
-    TDataSet &m_table;
-    QString m_key;
-    bool m_filtered;
-    QVariant m_current;
-};
-
-} // namespace
-
 DavTable::DavTable(TDataSet &table, const QString &key, const QSet<QString> &unstamped,
                    std::function<bool(TDataSet &row)> transient, const char *busyKey)
     : m_table(table), m_key(key), m_unstamped(unstamped), m_transient(std::move(transient)),
@@ -56,6 +25,27 @@ DavTable::DavTable(TDataSet &table, const QString &key, const QSet<QString> &uns
 {
     m_unstamped.insert(key.toLower());
     loadUids();
+}
+
+DavTable::~DavTable()
+{
+    restoreView();
+    saveUids(); // records taken but not saved may still reach the disk with the table
+}
+
+void DavTable::keepView()
+{
+    if (m_view) return;
+    m_view = View{m_table.Filtered(), m_table.IsEmpty() ? QVariant() : m_table.FieldByName(m_key).Value()};
+    if (m_view->filtered) m_table.setFiltered(false);
+}
+
+void DavTable::restoreView()
+{
+    if (!m_view) return;
+    if (m_view->filtered) m_table.setFiltered(true);
+    if (m_view->current.isValid()) m_table.Locate(m_key, m_view->current);
+    m_view.reset();
 }
 
 bool DavTable::readable(TDataSet &table)
@@ -75,9 +65,13 @@ bool DavTable::busy() const
 TDataSet &DavTable::rows()
 {
     if (m_rows && m_rowsAt == m_table.changeCount() && m_rows->Active()) return *m_rows;
-    if (!m_rows)
-        m_rows = std::make_unique<TQuery>(m_table.memoryDatabase(), QStringLiteral("Dav") + m_table.name(),
+    if (!m_rows) {
+        // A result table of its own for each store, as two stores of one table may live at once.
+        static int stores = 0;
+        m_rows = std::make_unique<TQuery>(m_table.memoryDatabase(),
+                                          QStringLiteral("Dav%1%2").arg(m_table.name()).arg(++stores),
                                           QStringList{m_table.name()});
+    }
     m_rowsAt = m_table.changeCount();
     m_rowOf.clear();
     if (Status s =
@@ -155,49 +149,55 @@ Status DavTable::write(const QString &id, const QString &uid, const std::functio
                        DavLocalItem *result)
 {
     if (busy()) return Status::error(DavText(m_busyKey));
-    {
-        const ViewKept view(m_table, m_key);
-        const bool found = !id.isEmpty() && m_table.Locate(m_key, id.toLongLong());
-        Status s = found ? m_table.Edit() : m_table.Append();
-        if (s) s = fill(found);
-        if (s) s = m_table.Post();
-        if (!s) {
-            m_table.Cancel();
-            return s;
-        }
-        result->id = m_table.FieldByName(m_key).AsString();
-        if (!uid.isEmpty()) {
-            m_uids.insert(result->id, uid);
-            m_uidsChanged = true;
-        }
-        result->uid = uidOf(result->id);
-        result->stamp = stampOf(m_table, result->uid);
+    keepView();
+    const bool found = !id.isEmpty() && m_table.Locate(m_key, id.toLongLong());
+    Status s = found ? m_table.Edit() : m_table.Append();
+    if (s) s = fill(found);
+    if (s) s = m_table.Post();
+    if (!s) {
+        m_table.Cancel();
+        restoreView();
+        return s;
     }
-    saveUids();
-    return saveTable();
+    result->id = m_table.FieldByName(m_key).AsString();
+    if (!uid.isEmpty()) {
+        m_uids.insert(result->id, uid);
+        m_uidsChanged = true;
+    }
+    result->uid = uidOf(result->id);
+    result->stamp = stampOf(m_table, result->uid);
+    m_unsaved = true;
+    return {};
 }
 
 Status DavTable::erase(const QString &id)
 {
     if (busy()) return Status::error(DavText(m_busyKey));
-    {
-        const ViewKept view(m_table, m_key);
-        if (!m_table.Locate(m_key, id.toLongLong())) return {};
-        if (Status s = m_table.Delete(); !s) return s;
+    keepView();
+    if (!m_table.Locate(m_key, id.toLongLong())) return {};
+    if (Status s = m_table.Delete(); !s) {
+        restoreView();
+        return s;
     }
     if (m_uids.remove(id)) m_uidsChanged = true;
-    saveUids();
-    return saveTable();
+    m_unsaved = true;
+    return {};
 }
 
-Status DavTable::saveTable()
+Status DavTable::flush()
 {
+    restoreView();
+    // The UIDs first: a record on disk without its server UID would come back as a copy.
+    saveUids();
+    if (!m_unsaved) return {};
     // A table of the user's archive is saved as its window saves it; a table kept only in
-    // memory has nothing to save.
+    // memory has nothing to save. Saving finishes an edit, so none may have begun since.
     auto *stored = qobject_cast<TGnTbl *>(&m_table);
-    if (!stored) return {};
-    if (Status s = stored->SaveTable(); !s)
-        return Status::error(DavText("DavLocalSaveFailed").arg(s.message()));
+    if (stored && busy()) return Status::error(DavText(m_busyKey));
+    if (stored)
+        if (Status s = stored->SaveTable(); !s)
+            return Status::error(DavText("DavLocalSaveFailed").arg(s.message()));
+    m_unsaved = false;
     return {};
 }
 
@@ -205,7 +205,14 @@ void DavTable::loadUids()
 {
     QFile file(m_uidPath);
     if (!file.open(QIODevice::ReadOnly)) return; // none kept yet
-    const QJsonObject map = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!document.isObject()) {
+        // Records then get UIDs of their own again; the sync state still pairs them.
+        qCWarning(logDav).noquote() << "cannot read" << m_uidPath << ":" << error.errorString();
+        return;
+    }
+    const QJsonObject map = document.object();
     for (auto it = map.begin(); it != map.end(); ++it)
         m_uids.insert(it.key(), it.value().toString());
 }

@@ -3,10 +3,10 @@
 //
 // Reading never moves the table or touches an edit in progress: the posted rows are read
 // through a query of their own, whatever the table's filter shows. Writing goes through
-// the table's own path (Edit or Append, the fill, Post with its before-post event, then
-// the archive save), with the filter and the current row as they were afterwards; it is
-// refused while a window edits or inserts a row, as moving the table would post or drop
-// that edit. UIDs are kept in a small JSON file of the user's data folder, so that a
+// the table's own path (Edit or Append, the fill, Post with its before-post event, and the
+// archive save at flush()), with the filter and the current row as they were once flushed;
+// it is refused while a window edits or inserts a row, as moving the table would post or
+// drop that edit. UIDs are kept in a small JSON file of the user's data folder, so that a
 // record keeps the UID it came from the server with, and a record made here gets one of
 // its own once.
 #pragma once
@@ -19,6 +19,7 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tessarin
 {
@@ -32,6 +33,9 @@ public:
     // `busyKey` is the language key of the message for a refused write.
     DavTable(TDataSet &table, const QString &key, const QSet<QString> &unstamped,
              std::function<bool(TDataSet &row)> transient, const char *busyKey);
+    ~DavTable();
+    DavTable(const DavTable &) = delete;
+    DavTable &operator=(const DavTable &) = delete;
 
     // Opens a table of the user's archive that is not open yet; false when the table is
     // not open after all or its member could not be read, so that a sync never takes an
@@ -56,13 +60,20 @@ public:
                  DavLocalItem *result);
     // Deletes record `id`; one that is gone already is no error.
     Status erase(const QString &id);
+    // Saves the table (and the UIDs) after write() and erase(), which change it in memory
+    // only; refused while a window edits a row, as saving would post that edit.
+    Status flush();
 
 private:
     bool busy() const;
+    // The table's filter is off and its current row free to move from the first write
+    // until flush(): switching the filter for every record would read the whole table
+    // each time. Nothing draws the table in between, as the sync takes a batch at once.
+    void keepView();
+    void restoreView();
     // The digest of the stamped fields of the row fields read (the current row, or the one
     // being walked) and of the UID.
     QString stampOf(TDataSet &row, const QString &uid);
-    Status saveTable();
     void loadUids();
     void saveUids();
 
@@ -77,6 +88,12 @@ private:
     QString m_uidPath;
     QHash<QString, QString> m_uids; // id -> UID
     bool m_uidsChanged = false;
+    bool m_unsaved = false; // written or erased since the last flush
+    struct View {
+        bool filtered = false;
+        QVariant current; // the key of the current row
+    };
+    std::optional<View> m_view; // as the window had it, while writes go on
 };
 
 } // namespace tessarin

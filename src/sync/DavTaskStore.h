@@ -1,8 +1,8 @@
 // The user's schedule as the local side of a CalDAV sync: each row of the schedule table
 // (the transient anniversary rows left out) is one VCALENDAR holding one VEVENT or VTODO.
-// Changes go through the table's normal post path and are saved to its archive before
-// apply() or remove() returns; a row that a window is editing right now is refused for
-// this sync and left as it is.
+// Changes go through the table's normal post path and are saved to its archive by
+// flush(); while a window edits a row, changes are refused for this sync and the edit is
+// left as it is.
 #pragma once
 
 #include "sync/DavLocalStore.h"

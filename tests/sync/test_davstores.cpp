@@ -17,9 +17,12 @@
 #include "sync/DavCardStore.h"
 #include "sync/DavClient.h"
 #include "sync/DavDiscovery.h"
+#include "sync/DavLog.h"
 #include "sync/DavSync.h"
 #include "sync/DavTaskStore.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -89,13 +92,14 @@ QStringList titles(TDataSet &table, bool book)
     return list;
 }
 
-// Text another program writes back: the program's own properties gone, one line changed.
-QByteArray foreignEdit(QByteArray text, const QByteArray &from, const QByteArray &to)
+// Text another program writes back: one line changed, and the program's own properties
+// gone unless `keepsOwn` (as programs do that keep what they do not know).
+QByteArray foreignEdit(QByteArray text, const QByteArray &from, const QByteArray &to, bool keepsOwn = false)
 {
     text.replace("\r\n ", "");
     QByteArrayList kept;
     for (const QByteArray &line : text.split('\n'))
-        if (!line.startsWith("X-TESSARIN-")) kept << line;
+        if (keepsOwn || !line.startsWith("X-TESSARIN-")) kept << line;
     return kept.join('\n').replace(from, to);
 }
 
@@ -293,15 +297,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("changed");
         QTest::addColumn<QStringList>("kept");
-        QTest::newRow("a card's number")
-            << true << QByteArray("13900000001") << QByteArray("13811112222") << "Mobil"
-            << "13811112222" << QStringList{"grpname", "relate", "oicq", "daytype", "Birthday"};
-        QTest::newRow("a lunar item's title")
-            << false << QByteArray("SUMMARY:本机1") << QByteArray("SUMMARY:手机改") << "TaskDesc"
-            << "手机改" << QStringList{"Spot", "TaskColor", "CycUnit", "CycNums", "CycType", "TaskDate"};
+        QTest::addColumn<bool>("keepsOwn");
+        const QStringList cardColumns{"grpname", "relate", "oicq", "daytype", "Birthday"};
+        const QStringList itemFields{"Spot", "TaskColor", "CycUnit", "CycNums", "CycType", "TaskDate"};
+        for (const bool keepsOwn : {false, true}) {
+            const char *tail = keepsOwn ? ", X- properties kept" : "";
+            QTest::addRow("a card's number%s", tail)
+                << true << QByteArray("13900000001") << QByteArray("13811112222") << "Mobil"
+                << "13811112222" << cardColumns << keepsOwn;
+            QTest::addRow("a lunar item's title%s", tail)
+                << false << QByteArray("SUMMARY:本机1") << QByteArray("SUMMARY:手机改") << "TaskDesc"
+                << "手机改" << itemFields << keepsOwn;
+        }
     }
-    // A phone writes back only what it knows: the change arrives, the columns it has no
-    // property for (and the lunar rule its dates still follow) stay.
+    // A phone writes back what it knows (and maybe the X- properties it does not): the
+    // change arrives, the columns it has no property for (and the lunar rule its dates
+    // still follow) stay.
     void anotherProgramsEdit()
     {
         if (!test::RadicaleServer::installed())
@@ -313,6 +324,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, changed);
         QFETCH(QStringList, kept);
+        QFETCH(bool, keepsOwn);
         Installation here;
         QVERIFY(here.open());
         addThree(here, book, QStringLiteral("本机"));
@@ -326,12 +338,22 @@ private Q_SLOTS:
         const QUrl url = serverItem(here, book, QStringLiteral("本机1"));
         const DavReply got = m_client->get(url);
         QVERIFY(got.ok());
-        const QByteArray edited = foreignEdit(got.body, from, to);
+        const QByteArray edited = foreignEdit(got.body, from, to, keepsOwn);
         QVERIFY(edited != got.body);
         QVERIFY(m_client->put(url, edited, "text/plain", got.etag).ok());
+        // The window shows another record alone: the record hidden from it is taken all the
+        // same, and the window's view stays as it was.
+        session().GroupFilter = QStringLiteral("*"); // every group of the book's own filter
+        t.setFilter(titleField(book) + QStringLiteral(" = '本机3'"));
+        t.setFiltered(true);
+        QCOMPARE(t.RecordCount(), 1);
         QVERIFY_OK(sync(here, book, &report));
         QCOMPARE(report.pulled, 1);
         QCOMPARE(report.refused, QStringList());
+        QVERIFY(t.Filtered());
+        QCOMPARE(t.RecordCount(), 1);
+        QCOMPARE(t.FieldByName(titleField(book)).AsString(), QStringLiteral("本机3"));
+        t.setFiltered(false);
 
         QVERIFY(t.Locate(keyField(book), key));
         QCOMPARE(t.FieldByName(field).AsString(), changed);
@@ -378,6 +400,64 @@ private Q_SLOTS:
         QVERIFY_OK(sync(here, book, &report));
         QCOMPARE(report.pulled, 1);
         QCOMPARE(titles(t, book), QStringList({"手机改", "本机1", "本机3"}));
+    }
+
+    void failedSaveRecordsNothing_data()
+    {
+        QTest::addColumn<bool>("book");
+        QTest::addColumn<bool>("savedAtExit");
+        QTest::newRow("cards, lost") << true << false;
+        QTest::newRow("schedule items, lost") << false << false;
+        QTest::newRow("cards, saved when the program ends") << true << true;
+        QTest::newRow("schedule items, saved when the program ends") << false << true;
+    }
+    // A store that cannot save what it took (a full disk, say) stops the sync with that
+    // message, and nothing is recorded as taken: after a restart the next sync takes the
+    // records again, with nothing deleted on the server and nothing taken twice. Where the
+    // program saved them as it ended, the next sync pairs them by their UIDs, asking nothing.
+    void failedSaveRecordsNothing()
+    {
+        if (!test::RadicaleServer::installed())
+            QSKIP("radicale is not installed (scripts/deps.sh installs it)");
+        QVERIFY(startServer());
+        QFETCH(bool, book);
+        QFETCH(bool, savedAtExit);
+        Installation here;
+        QVERIFY(here.open());
+        addThree(here, book, QStringLiteral("本机"));
+        DavSyncReport report;
+        QVERIFY_OK(sync(here, book, &report));
+
+        auto there = std::make_unique<Installation>();
+        QVERIFY(there->open());
+        const QString archive = there->dm.UserDB.archivePath();
+        QVERIFY(QDir().mkpath(archive)); // where the archive would go: it cannot be written
+        const Status failed = sync(*there, book, &report);
+        QVERIFY(!failed.ok());
+        QVERIFY2(failed.message().startsWith(DavText("DavLocalSaveFailed").section(u'%', 0, 0)),
+                 qPrintable(failed.message()));
+
+        // The program ends, saving its tables where the archive can be written again, and
+        // starts again with the tables as the disk holds them.
+        const QString folder = there->folder.path();
+        there->folder.setAutoRemove(false);
+        if (savedAtExit) QVERIFY(QDir(archive).removeRecursively());
+        there.reset();
+        QVERIFY(!savedAtExit || !QFileInfo(archive).isDir());
+        if (!savedAtExit) QVERIFY(QDir(archive).removeRecursively());
+        Clock::set(QDateTime(QDate(2026, 1, 1), QTime(9, 30))); // texts written now differ in DTSTAMP
+        Installation again;
+        again.folder.remove();
+        QVERIFY(QDir().rename(folder, again.folder.path()));
+        QVERIFY(again.open());
+        QCOMPARE(again.table(book).RecordCount(), savedAtExit ? 3 : 0);
+        QVERIFY_OK(sync(again, book, &report));
+        QCOMPARE(report.pulled, savedAtExit ? 0 : 3);
+        QCOMPARE(report.conflicts, 0);
+        QCOMPARE(report.pushed + report.deletedRemote, 0);
+        QCOMPARE(titles(again.table(book), book), QStringList({"本机1", "本机2", "本机3"}));
+        QVERIFY_OK(sync(here, book, &report));
+        QCOMPARE(report.pulled + report.deletedLocal, 0);
     }
 
     void unreadableTextChangesNothing_data()
