@@ -54,6 +54,7 @@ class StatusBar : public MainServices
 public:
     QStringList texts;
     std::function<void(const QString &text)> shown;
+    bool exiting = false;
     QWidget *mainWindow() override { return nullptr; }
     QWidget *openForm(const QString &) override { return nullptr; }
     bool closeAllWin() override { return true; }
@@ -73,6 +74,7 @@ public:
     bool optionChecked(const QString &) const override { return false; }
     QString weekDayName(int) const override { return {}; }
     void applyUserSettings() override {}
+    bool exitPending() const override { return exiting; }
 };
 
 // Answers the sync's modal windows as they open: the password question from a list of
@@ -370,48 +372,83 @@ private Q_SLOTS:
         QVERIFY(!DavSyncBusy());
     }
 
+    // The log keeps its newest lines only.
+    void logIsBounded()
+    {
+        const QString path = DavLogPath();
+        QStringList lines;
+        for (int i = 0; i < kDavLogLines; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        QVERIFY_OK(AppendDavLog(path, lines));
+        QVERIFY_OK(AppendDavLog(path, {QStringLiteral("newest\nsplit")}));
+        const QStringList kept = ReadDavLog(path).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(kept.size(), kDavLogLines);
+        QCOMPARE(kept.first(), QStringLiteral("line 1"));
+        QCOMPARE(kept.last(), QStringLiteral("newest split"));
+    }
+
     // The reminder ticks start a sync for each user's first tick in the run and then after
-    // the account's interval; a change of user stops a running sync between two items, and
-    // the next sync finishes what it left, nothing twice.
-    void ticksAndUserChange()
+    // the account's interval.
+    void ticks()
     {
         session().CurUserName = QStringLiteral("Kim"); // not yet seen in this run
         m_keeper.secret = kPassword;
         m_keeper.held = true;
         DavAccount account = serverAccount();
-        account.calendar.clear();
         account.intervalMinutes = 10;
         SaveDavAccount(account);
         const auto syncs = [this] { return m_statusBar.texts.count(DavText("DavStarting")); };
         const QDateTime start(QDate(2026, 5, 1), QTime(9, 0));
         Clock::set(start);
-        const int before = syncs();
         DavSyncTick();
-        QTRY_COMPARE(syncs(), before + 1);
+        QTRY_COMPARE(syncs(), 1);
         DavSyncTick();
         Clock::set(start.addSecs(9 * 60));
         DavSyncTick();
         QTest::qWait(50);
-        QCOMPARE(syncs(), before + 1);
+        QCOMPARE(syncs(), 1);
         Clock::set(start.addSecs(10 * 60));
         DavSyncTick();
-        QTRY_COMPARE(syncs(), before + 2);
+        QTRY_COMPARE(syncs(), 2);
+        Clock::reset();
+    }
 
-        // Two cards to send; the user changes while the first one is being sent.
+    // A change of user or the exit stops a running sync before its next item, with no
+    // message for anyone; the next sync sends what was left, nothing twice.
+    void stopsBetweenItems_data()
+    {
+        QTest::addColumn<bool>("exiting");
+        QTest::newRow("change of user") << false;
+        QTest::newRow("exit") << true;
+    }
+    void stopsBetweenItems()
+    {
+        QFETCH(bool, exiting);
+        m_keeper.secret = kPassword;
+        m_keeper.held = true;
+        DavAccount account = serverAccount();
+        account.calendar.clear();
+        SaveDavAccount(account);
         TGnTbl &book = m_dm->AddrBook;
         for (const char *name : {"甲", "乙"})
             QVERIFY(test::addCard(book, {{"name", QString::fromUtf8(name)}}));
-        m_statusBar.shown = [](const QString &text) {
-            if (text == DavText("DavProgress").arg(1).arg(2)) session().CurUserName = QStringLiteral("Ann");
+        // While the first card is being sent.
+        m_statusBar.shown = [this, exiting](const QString &text) {
+            if (text != DavText("DavProgress").arg(1).arg(2)) return;
+            if (exiting)
+                m_statusBar.exiting = true;
+            else
+                session().CurUserName = QStringLiteral("Ann");
         };
         const Status stopped = RunDavSync(DavSyncStart::Command);
         m_statusBar.shown = {};
         QCOMPARE(stopped.message(), DavText("DavStopped"));
-        QVERIFY(m_messages.isEmpty()); // the user who asked has gone
-        session().CurUserName = QStringLiteral("Kim");
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(ReadDavLog(DavLogPath()).contains(DavText("DavFailed").arg(DavText("DavStopped"))));
+        session().CurUserName = QStringLiteral("Tom");
+        m_statusBar.exiting = false;
         QVERIFY_OK(RunDavSync(DavSyncStart::Command));
         QCOMPARE(m_statusBar.texts.last(), DavText("DavDone").arg(0).arg(1).arg(0).arg(0).arg(0));
-        Clock::reset();
     }
 
     // A card changed here and on the server goes to the keep-or-update window, which shows
