@@ -66,6 +66,7 @@ public:
     bool optionChecked(const QString &actionName) const override;
     QString weekDayName(int dayOfWeek) const override;
     void applyUserSettings() override { FormActivate(); }
+    bool exitPending() const override { return m_exitPending; }
 
     // An action of the window by its name ("mnExit", "pmAddCalc", "btnTask" ...); null when
     // there is none.

@@ -147,6 +147,9 @@ void TMainForm::createActions()
     newAction("btnZipcode", {}, tool(kZipCodeFrm));
     newAction("mnUpdateOut", {}, command("mnUpdateOut"));
     newAction("mnUpdateIn", {}, command("mnUpdateIn"));
+    newAction("mnDavSync", {}, command("mnDavSync"));
+    newAction("mnDavAccount", {}, command("mnDavAccount"));
+    newAction("mnDavLog", {}, command("mnDavLog"));
     QAction *autostart = newAction("mnAutoStart", {}, [this] { mnAutoStartClick(); });
     autostart->setCheckable(true);
     autostart->setChecked(Autostart::enabled());
@@ -230,7 +233,8 @@ void TMainForm::createMenus()
     QMenu *view = menu("mnView", MainBar);
     fill(view, {"StdStyleActn", "XPStyleActn", "ShadowActn", "-", "mnShowCaption"});
     QMenu *other = menu("mnOther", MainBar);
-    fill(other, {"Action1", "Action2", "-", "btnComtel", "btnZipcode", "-", "mnUpdateOut", "mnUpdateIn"});
+    fill(other, {"Action1", "Action2", "-", "btnComtel", "btnZipcode", "-", "mnUpdateOut", "mnUpdateIn", "-",
+                 "mnDavSync", "mnDavAccount", "mnDavLog"});
     QMenu *settings = menu("mnSetting", MainBar);
     fill(settings, {"mnRestoreLogin", "mnBootLogin", "mnAutoStart", "mnUseInnerMail", "mnTaskSound",
                     "mnMailSound", "mnHourSound", "-"});

@@ -70,6 +70,9 @@ inline constexpr ActionIcon kActionIcons[] = {
     {"btnZipcode", nullptr, "zipcode"},
     {"mnUpdateOut", "document-send", "sync-out"},
     {"mnUpdateIn", "document-open", "sync-in"},
+    {"mnDavSync", "view-refresh", "sync-in"},
+    {"mnDavAccount", "preferences-system-network", "options"},
+    {"mnDavLog", "text-x-generic", "notes"},
     {"mnOption", "preferences-system", "options"},
     {"mnContent", "help-contents", "help"},
     {"mnKeyWord", "help-browser", "help-index"},
@@ -120,10 +123,11 @@ inline constexpr CommandSource kCommandSources[] = {
     {"btnZipcode", ServedBy::Form, "TZipCodeFrm"},     {"mnOption", ServedBy::Form, "TSetOptionFrm"},
     {"mnBackDB", ServedBy::Command, "mnBackDB"},       {"mnRestoreDB", ServedBy::Command, "mnRestoreDB"},
     {"mnUpdateOut", ServedBy::Command, "mnUpdateOut"}, {"mnUpdateIn", ServedBy::Command, "mnUpdateIn"},
-    {"pmPrompt", ServedBy::Command, "pmPrompt"},       {"btnAccount", ServedBy::OtherEdition, nullptr},
-    {"btnStock", ServedBy::OtherEdition, nullptr},     {"btnEmail", ServedBy::OtherEdition, nullptr},
-    {"btnFavorite", ServedBy::OtherEdition, nullptr},  {"pmEmail", ServedBy::OtherEdition, nullptr},
-    {"pmNewMail", ServedBy::OtherEdition, nullptr},
+    {"mnDavSync", ServedBy::Command, "mnDavSync"},     {"mnDavAccount", ServedBy::Command, "mnDavAccount"},
+    {"mnDavLog", ServedBy::Command, "mnDavLog"},       {"pmPrompt", ServedBy::Command, "pmPrompt"},
+    {"btnAccount", ServedBy::OtherEdition, nullptr},   {"btnStock", ServedBy::OtherEdition, nullptr},
+    {"btnEmail", ServedBy::OtherEdition, nullptr},     {"btnFavorite", ServedBy::OtherEdition, nullptr},
+    {"pmEmail", ServedBy::OtherEdition, nullptr},      {"pmNewMail", ServedBy::OtherEdition, nullptr},
 };
 
 } // namespace tessarin::mainform

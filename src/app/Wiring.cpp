@@ -16,6 +16,7 @@
 #include "scheduler/windows/SchedulerWindows.h"
 #include "storage/Settings.h"
 #include "storage/datamod.h"
+#include "sync/windows/DavSyncRun.h"
 #include "sync/windows/SyncWindows.h"
 #include "ui/FormRegistry.h"
 #include "ui/LanguageChoice.h"
@@ -35,10 +36,14 @@ void wireDataModule(Tdm &dm)
     RegisterCommand(QStringLiteral("CreateAddrBookFromUAddrFld"), BuildAddressBook);
     installReminders();
     // The first tick exports first when the user asked for it at start-up; an export that a
-    // change of user cancelled ends that tick.
+    // change of user cancelled ends that tick. Ticks that fall inside a server sync wait for
+    // the next one, so the reminders never change the schedule under it. Each tick then
+    // starts a server sync when one is due (the first tick of each user, then the interval).
     RegisterReminderPass([](ReminderTick tick) {
+        if (DavSyncBusy()) return;
         if (tick == ReminderTick::StartUp && !RunStartUpExport()) return;
         TaskTimerTimer(tick);
+        DavSyncTick();
     });
 }
 

@@ -62,7 +62,7 @@ private:
     Status settleLocal() { return m_state.held() ? Status() : m_store.flush(); }
     Status endBatch();
     void logLine(const char *key, const QString &href);
-    void step();
+    Status step();
 
     DavClient &m_client;
     const DavCollection &m_col;
@@ -88,9 +88,12 @@ void SyncRun::logLine(const char *key, const QString &href)
     m_report.log << DavText(key).arg(QUrl::fromPercentEncoding(href.section(QLatin1Char('/'), -1).toUtf8()));
 }
 
-void SyncRun::step()
+// Every item begins here, so a stop asked for ends the sync between two items.
+Status SyncRun::step()
 {
+    if (m_hooks.stop && m_hooks.stop()) return Status::error(DavText("DavStopped"));
     if (m_hooks.progress) m_hooks.progress(++m_done, m_total);
+    return {};
 }
 
 Status SyncRun::listRemote()
@@ -340,7 +343,7 @@ Status SyncRun::run(const QString &statePath)
         if (Status s = fetch(batch, &fetched); !s) return s;
         m_state.hold();
         for (const QString &href : batch) {
-            step();
+            if (Status s = step(); !s) return s;
             const auto item = fetched.constFind(href);
             if (item == fetched.cend()) {
                 m_remoteComplete = false; // gone between listing and fetching; seen next time
@@ -352,16 +355,16 @@ Status SyncRun::run(const QString &statePath)
     }
     m_state.hold();
     for (const QString &href : std::as_const(toDeleteLocal)) {
-        step();
+        if (Status s = step(); !s) return s;
         if (Status s = deleteLocal(href); !s) return s;
     }
     if (Status s = endBatch(); !s) return s;
     for (const QString &href : std::as_const(toDeleteRemote)) {
-        step();
+        if (Status s = step(); !s) return s;
         if (Status s = deleteRemote(href); !s) return s;
     }
     for (const QString &href : std::as_const(toPush)) {
-        step();
+        if (Status s = step(); !s) return s;
         const DavItemState st = m_state.items().value(href);
         // An item deleted on the server goes back as a new one.
         const QString etag = m_remoteRemoved.contains(href) ? QString() : st.etag;
@@ -369,7 +372,7 @@ Status SyncRun::run(const QString &statePath)
     }
     for (const DavLocalItem &item : std::as_const(m_local)) {
         if (!m_state.hrefOf(item.id).isEmpty() || m_pairedByUid.contains(item.id)) continue;
-        step();
+        if (Status s = step(); !s) return s;
         if (Status s = push(item.id, newHref(item), QString(), false); !s) return s;
     }
     if (m_remoteComplete) m_state.token = m_newToken;

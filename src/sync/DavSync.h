@@ -46,6 +46,9 @@ struct DavSyncHooks {
     // True keeps the local record (pushed over the server's), false takes the server's. Unset
     // keeps the local record.
     std::function<bool(const DavConflict &conflict)> keepLocal;
+    // Asked before each item; true ends the sync there with an error, what was done so far
+    // kept for the next sync to go on from. Unset: the sync runs to its end.
+    std::function<bool()> stop;
 };
 
 // What one sync did, for the user's log.

@@ -34,6 +34,11 @@ bool CloseAllWin()
     return !g_services || g_services->closeAllWin();
 }
 
+bool MainExitPending()
+{
+    return g_services && g_services->exitPending();
+}
+
 bool StopWorking()
 {
     return !g_services || g_services->stopWorking();

@@ -32,6 +32,7 @@ public:
     virtual bool optionChecked(const QString &actionName) const = 0;
     virtual QString weekDayName(int dayOfWeek) const = 0;
     virtual void applyUserSettings() = 0;
+    virtual bool exitPending() const { return false; }
 };
 
 // Installed by the main window (null when it goes).
@@ -83,6 +84,10 @@ QString WeekDayName(int dayOfWeek);
 // The main window takes the user's settings of its look again at once: its background
 // colour ("MainWinColor") and the toolbar buttons ("tbTask" ... "tbMail").
 void ApplyMainSettings();
+
+// Whether Exit was chosen and the program is waiting for work in progress to end; false
+// without a main window.
+bool MainExitPending();
 
 // A command or option of the main window by its name ("mnBootLogin", "mnAutoStart"); null
 // without a main window or without such a command.

@@ -3,9 +3,13 @@
 #include "addressbook/windows/UpdBySel.h"
 #include "notebook/RichText.h"
 #include "platform/LangFile.h"
+#include "platform/Session.h"
 #include "storage/datamod.h"
 #include "sync/DataSync.h"
 #include "sync/Log.h"
+#include "sync/windows/DavAccountFrm.h"
+#include "sync/windows/DavLogFrm.h"
+#include "sync/windows/DavSyncRun.h"
 #include "ui/FormRegistry.h"
 #include "ui/MainServices.h"
 #include "ui/Messages.h"
@@ -58,6 +62,16 @@ void runCommand(bool exporting)
     if (!done) ShowFailure(QStringLiteral("SyncFailed"), done);
 }
 
+// A modal window of the DAV sync, filled after its texts are in.
+template <typename Form> void runDavForm(void (Form::*fill)())
+{
+    if (session().CurUserName.isEmpty()) return;
+    Form form;
+    ApplyLanguage(&form);
+    (form.*fill)();
+    form.exec();
+}
+
 } // namespace
 
 bool AskKeepLocal(const SyncConflict &conflict)
@@ -95,13 +109,19 @@ void RegisterSyncWindows()
 {
     RegisterCommand(QStringLiteral("mnUpdateOut"), [] { runCommand(true); });
     RegisterCommand(QStringLiteral("mnUpdateIn"), [] { runCommand(false); });
+    RegisterCommand(QStringLiteral("mnDavSync"), [] {
+        (void)RunDavSync(DavSyncStart::Command); // the user has been told the outcome
+    });
+    RegisterCommand(QStringLiteral("mnDavAccount"), [] { runDavForm(&TDavAccountFrm::showAccount); });
+    RegisterCommand(QStringLiteral("mnDavLog"), [] { runDavForm(&TDavLogFrm::showLog); });
     RegisterSynchronisation(
         [] {
             const TDataSync *sync = existingEngine();
-            return sync && sync->Busy();
+            return (sync && sync->Busy()) || DavSyncBusy();
         },
         [] {
             if (TDataSync *sync = existingEngine()) sync->Cancel();
+            StopDavSync();
         });
 }
 

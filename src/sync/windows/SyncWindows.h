@@ -1,5 +1,6 @@
 // The synchronisation commands of the main window ("mnUpdateOut" writes a package,
-// "mnUpdateIn" reads one), the synchronisation state the main window waits for before it
+// "mnUpdateIn" reads one; "mnDavSync" syncs with the DAV server now, "mnDavAccount" and
+// "mnDavLog" open its account and its log), the synchronisation state the main window waits for before it
 // closes, the export of the start-up tick, and the keep-or-update window that a record
 // differing between the two installations opens.
 #pragma once
@@ -9,7 +10,7 @@ namespace tessarin
 
 struct SyncConflict;
 
-// Registers the two commands and the synchronisation state.
+// Registers the commands and the synchronisation state (a package or a DAV sync running).
 void RegisterSyncWindows();
 
 // The start-up tick's export, when the user's "oopen" is on. False when a change of user
