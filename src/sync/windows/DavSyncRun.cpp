@@ -1,6 +1,7 @@
 #include "sync/windows/DavSyncRun.h"
 
 #include "platform/Clock.h"
+#include "platform/LangFile.h"
 #include "platform/Session.h"
 #include "scheduler/TaskICal.h"
 #include "storage/Log.h"
@@ -146,10 +147,13 @@ Status syncAccount(const DavAccount &account, DavSyncStart start, DavSyncReport 
     if (!account.addressBook.isEmpty()) {
         if (Status s = d.AddrBook.OpenTable(); !s) return s;
         cards = MakeDavCardStore(d.AddrBook);
+        // An unreadable book must never pass for an empty one, whose sync would empty the server.
+        if (!cards) return Status::error(GetLangStr(QStringLiteral("ArchiveUnreadable")));
     }
     if (!account.calendar.isEmpty()) {
         if (Status s = d.Task.OpenTable(); !s) return s;
         items = MakeDavTaskStore(d.Task, texts);
+        if (!items) return Status::error(GetLangStr(QStringLiteral("ArchiveUnreadable")));
     }
     DavSyncHooks hooks;
     hooks.progress = [](int done, int total) {
