@@ -480,8 +480,81 @@ private Q_SLOTS:
         QVERIFY(QString::fromUtf8(store.payload(id)).contains(QStringLiteral("手机")));
     }
 
-    // The server dies part-way through a first sync and comes back: the next sync finishes
-    // the work with nothing lost or created twice, and asks nothing.
+    // Local edits go out several at once. One meets a change made on the phone since the
+    // listing (412) and one is a text the server refuses: the first is put to the user once,
+    // the second reported, and every other push is kept, so the next sync has nothing to do.
+    void severalInFlight()
+    {
+        START_SERVER();
+        auto c = client();
+        const DavCollection col = collection(*c, true);
+        MemoryStore store(true);
+        QStringList uids;
+        for (int i = 0; i < 12; ++i) {
+            uids << QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+            store.add(itemText(true, uids.last(), "原"));
+        }
+        DavSyncReport report;
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), {}, &report));
+        for (const QString &uid : std::as_const(uids))
+            store.edit(store.idOf(uid), itemText(true, uid, "电脑"));
+        store.add("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:broken\r\nFN:cut short\r\n");
+
+        auto phone = client();
+        const QUrl changedUrl = itemUrl(true, "p03.vcf");
+        DavSyncHooks hooks;
+        hooks.progress = [&](int done, int) {
+            if (done == 1)
+                QVERIFY(phone
+                            ->put(changedUrl, itemText(true, "p03", "手机"), "text/vcard",
+                                  phone->get(changedUrl).etag)
+                            .ok());
+        };
+        int asked = 0;
+        hooks.keepLocal = [&](const DavConflict &conflict) {
+            ++asked;
+            return conflict.incoming.contains(QStringLiteral("手机"));
+        };
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), hooks, &report));
+        QCOMPARE(asked, 1);
+        QCOMPARE(report.conflicts, 1);
+        QCOMPARE(report.pushed, 12);
+        QCOMPARE(report.refused.size(), 1);
+        QVERIFY(report.refused.first().contains(QStringLiteral("broken.vcf")));
+        QCOMPARE(serverUids(*c, true), uids);
+        for (const QString &uid : std::as_const(uids))
+            QVERIFY2(
+                QString::fromUtf8(c->get(itemUrl(true, uid + ".vcf")).body).contains(QStringLiteral("电脑")),
+                qPrintable(uid));
+
+        hooks.progress = {};
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), hooks, &report));
+        QCOMPARE(asked, 1);
+        QCOMPARE(report.pulled + report.pushed, 0);
+        QCOMPARE(report.refused.size(), 1);
+    }
+
+    // More items than one multiget asks for arrive in several batches on the wire at once; a
+    // fresh installation takes every one of them, once.
+    void takenInBatches()
+    {
+        START_SERVER();
+        auto c = client();
+        const DavCollection col = collection(*c, false);
+        MemoryStore desktop(false), fresh(false);
+        for (int i = 0; i < 205; ++i)
+            desktop.add(itemText(false, QStringLiteral("e%1").arg(i, 3, 10, QLatin1Char('0')), "约"));
+        DavSyncReport report;
+        QVERIFY_OK(SyncDavCollection(*c, col, desktop, statePath(false), {}, &report));
+        QCOMPARE(report.pushed, 205);
+        QTemporaryDir freshState;
+        QVERIFY_OK(SyncDavCollection(*c, col, fresh, freshState.filePath("cal.json"), {}, &report));
+        QCOMPARE(report.pulled, 205);
+        QCOMPARE(fresh.uids(), desktop.uids());
+    }
+
+    // The server dies part-way through a first sync, with pushes on the wire, and comes back:
+    // the next sync finishes the work with nothing lost or created twice, and asks nothing.
     void serverStoppedMidSync()
     {
         START_SERVER();
@@ -489,19 +562,24 @@ private Q_SLOTS:
         const DavCollection col = collection(*c, true);
         MemoryStore store(true);
         QStringList all;
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 20; ++i) {
             const QString local = QStringLiteral("local-%1").arg(i, 2, 10, QLatin1Char('0'));
-            const QString remote = QStringLiteral("remote-%1").arg(i, 2, 10, QLatin1Char('0'));
             store.add(itemText(true, local, "本地"));
+            all << local;
+        }
+        for (int i = 0; i < 12; ++i) {
+            const QString remote = QStringLiteral("remote-%1").arg(i, 2, 10, QLatin1Char('0'));
             QVERIFY(c->put(itemUrl(true, remote + ".vcf"), itemText(true, remote, "远程"), "text/vcard",
                            QString())
                         .ok());
-            all << local << remote;
+            all << remote;
         }
         all.sort();
         DavSyncHooks hooks;
+        // 12 pulls, then pushes: the 10th push is made once a few have been answered, with
+        // others still on the wire.
         hooks.progress = [&](int done, int) {
-            if (done == 18) m_server->stop();
+            if (done == 22) m_server->stop();
         };
         int asked = 0;
         hooks.keepLocal = [&](const DavConflict &) {
@@ -512,7 +590,8 @@ private Q_SLOTS:
         const Status cut = SyncDavCollection(*c, col, store, statePath(true), hooks, &report);
         QVERIFY(!cut.ok());
         QVERIFY(cut.message().startsWith(QStringLiteral("The server")));
-        QVERIFY(report.pulled + report.pushed > 0);
+        QCOMPARE(report.pulled, 12);
+        QVERIFY(report.pushed > 0 && report.pushed < 20);
 
         QVERIFY(m_server->start());
         hooks.progress = {};
