@@ -20,6 +20,9 @@ namespace
 constexpr int kMultigetBatch = 100;
 // Requests on the wire at once: what Qt opens per server over HTTP/1.1.
 constexpr int kInFlight = 6;
+// Writes after which the sync lists its own changes once more (see catchUp()); below this the
+// extra request costs more than the next sync saves.
+constexpr int kCatchUpAfter = kMultigetBatch;
 
 // Items are known by their path, percent-encoded as the server writes it.
 QString keyOf(const QUrl &url)
@@ -59,6 +62,7 @@ public:
 
 private:
     Status listRemote();
+    void catchUp();
     Status pullAll(const QStringList &hrefs);
     Status fetched(const QStringList &hrefs, const DavReply &reply);
     Status pull(const QString &href, const Fetched &item);
@@ -164,6 +168,37 @@ Status SyncRun::sendMany(qsizetype count, const std::function<DavRequest(qsizety
         return true;
     });
     return failure;
+}
+
+void SyncRun::catchUp()
+{
+    // After many writes the token predates them, and the next sync would list every one
+    // again. Listed now, the newer token is kept when every change it shows is one of this
+    // sync's own, already in the state; anyone else's change leaves the older token, so the
+    // next sync finds it. A failure here only costs that larger listing.
+    if (!m_col.syncCollection || m_state.token.isEmpty() ||
+        m_report.pushed + m_report.deletedRemote < kCatchUpAfter)
+        return;
+    const DavReply reply = m_client.report(m_col.url, 0, dav::syncCollectionQuery(m_state.token));
+    dav::MultiStatus ms;
+    QString error;
+    if (!reply.ok()) return; // logged by the client
+    if (!dav::parseMultiStatus(reply.body, &ms, &error) || ms.syncToken.isEmpty()) {
+        qCInfo(logDav).noquote() << "no newer token from" << m_col.url.toString(QUrl::RemoveUserInfo)
+                                 << error;
+        return;
+    }
+    const QString self = keyOf(m_col.url);
+    for (const dav::Response &r : std::as_const(ms.responses)) {
+        const QString href = keyOf(m_client.resolve(r.href));
+        if (href == self || r.isCollection) continue;
+        const auto known = m_state.items().constFind(href);
+        const bool ours = r.status == 404
+                              ? known == m_state.items().cend()
+                              : known != m_state.items().cend() && !r.etag.isEmpty() && known->etag == r.etag;
+        if (!ours) return;
+    }
+    m_state.token = ms.syncToken;
 }
 
 Status SyncRun::pullAll(const QStringList &hrefs)
@@ -470,7 +505,10 @@ Status SyncRun::run(const QString &statePath)
         if (m_state.hrefOf(item.id).isEmpty() && !m_pairedByUid.contains(item.id))
             pushes.append({item.id, newHref(item), QString()});
     if (Status s = pushAll(pushes); !s) return s;
-    if (m_remoteComplete) m_state.token = m_newToken;
+    if (m_remoteComplete) {
+        m_state.token = m_newToken;
+        catchUp();
+    }
     return m_state.save();
 }
 

@@ -15,7 +15,9 @@
 //
 // Every item done is journalled at once (DavSyncState), and the new sync token is kept only
 // when every server change was taken, so a sync cut off by the network resumes where it
-// stopped, with nothing lost or created twice. A local record not yet paired and a server
+// stopped, with nothing lost or created twice. After a large upload the server's changes are
+// listed once more, so that the token kept covers this sync's own writes where nobody else
+// wrote in between. Pushes, deletions and multiget batches go to the server several at once. A local record not yet paired and a server
 // item not yet paired that carry the same UID are paired, not duplicated.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "sync/DavDiscovery.h"
 #include "sync/DavLocalStore.h"
 #include "sync/DavSync.h"
+#include "sync/DavSyncState.h"
 #include "sync/DavXml.h"
 
 #include <QTest>
@@ -534,22 +535,50 @@ private Q_SLOTS:
         QCOMPARE(report.refused.size(), 1);
     }
 
-    // More items than one multiget asks for arrive in several batches on the wire at once; a
+    // After a large upload the token kept covers the sync's own writes, unless someone else
+    // wrote meanwhile: then the older token stays and the next sync finds that change. More
+    // items than one multiget asks for arrive in several batches on the wire at once, and a
     // fresh installation takes every one of them, once.
-    void takenInBatches()
+    void largeUpload_data()
+    {
+        QTest::addColumn<bool>("phoneWrites");
+        QTest::newRow("nobody else writes") << false;
+        QTest::newRow("the phone adds an item meanwhile") << true;
+    }
+    void largeUpload()
     {
         START_SERVER();
+        QFETCH(bool, phoneWrites);
         auto c = client();
         const DavCollection col = collection(*c, false);
         MemoryStore desktop(false), fresh(false);
-        for (int i = 0; i < 205; ++i)
+        for (int i = 0; i < 130; ++i)
             desktop.add(itemText(false, QStringLiteral("e%1").arg(i, 3, 10, QLatin1Char('0')), "约"));
+        auto phone = client();
+        DavSyncHooks hooks;
+        hooks.progress = [&](int done, int total) {
+            if (phoneWrites && done == total)
+                QVERIFY(phone
+                            ->put(itemUrl(false, "phone.ics"), itemText(false, "phone", "手机"),
+                                  "text/calendar", QString())
+                            .ok());
+        };
         DavSyncReport report;
-        QVERIFY_OK(SyncDavCollection(*c, col, desktop, statePath(false), {}, &report));
-        QCOMPARE(report.pushed, 205);
+        QVERIFY_OK(SyncDavCollection(*c, col, desktop, statePath(false), hooks, &report));
+        QCOMPARE(report.pushed, 130);
+        DavSyncState kept;
+        QVERIFY_OK(kept.load(statePath(false)));
+        dav::MultiStatus now;
+        QString error;
+        QVERIFY(dav::parseMultiStatus(c->report(col.url, 0, dav::syncCollectionQuery(QString())).body, &now,
+                                      &error));
+        QCOMPARE(kept.token == now.syncToken, !phoneWrites);
+
         QTemporaryDir freshState;
         QVERIFY_OK(SyncDavCollection(*c, col, fresh, freshState.filePath("cal.json"), {}, &report));
-        QCOMPARE(report.pulled, 205);
+        QCOMPARE(report.pulled, phoneWrites ? 131 : 130);
+        QVERIFY_OK(SyncDavCollection(*c, col, desktop, statePath(false), {}, &report));
+        QCOMPARE(report.pulled, phoneWrites ? 1 : 0);
         QCOMPARE(fresh.uids(), desktop.uids());
     }
 
