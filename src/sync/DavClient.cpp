@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 
 namespace tessarin
 {
@@ -179,7 +180,10 @@ void DavClient::sendAll(qsizetype count, int inFlight, const std::function<DavRe
                              [&finished, i, reply, method = request.method] { finished(i, reply, method); });
             if (reply->isFinished())
                 QMetaObject::invokeMethod(
-                    &loop, [&finished, i, reply, method = request.method] { finished(i, reply, method); },
+                    &loop,
+                    [&finished, i, guard = QPointer<QNetworkReply>(reply), method = request.method] {
+                        if (guard) finished(i, guard, method);
+                    },
                     Qt::QueuedConnection);
         }
     };
