@@ -481,9 +481,10 @@ private Q_SLOTS:
         QVERIFY(QString::fromUtf8(store.payload(id)).contains(QStringLiteral("手机")));
     }
 
-    // Local edits go out several at once. One meets a change made on the phone since the
-    // listing (412) and one is a text the server refuses: the first is put to the user once,
-    // the second reported, and every other push is kept, so the next sync has nothing to do.
+    // Local edits and deletions go out several at once. The phone changes one edited and one
+    // deleted item after the listing (412 for both), and one text is refused by the server:
+    // the edit is put to the user once, the deleted item comes back, the refusal is reported,
+    // and every other write is kept, so the next sync has nothing to do.
     void severalInFlight()
     {
         START_SERVER();
@@ -497,19 +498,21 @@ private Q_SLOTS:
         }
         DavSyncReport report;
         QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), {}, &report));
-        for (const QString &uid : std::as_const(uids))
+        for (const QString &uid : uids.mid(0, 10))
             store.edit(store.idOf(uid), itemText(true, uid, "电脑"));
+        QVERIFY_OK(store.remove(store.idOf("p10")));
+        QVERIFY_OK(store.remove(store.idOf("p11")));
         store.add("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:broken\r\nFN:cut short\r\n");
 
         auto phone = client();
-        const QUrl changedUrl = itemUrl(true, "p03.vcf");
         DavSyncHooks hooks;
         hooks.progress = [&](int done, int) {
-            if (done == 1)
-                QVERIFY(phone
-                            ->put(changedUrl, itemText(true, "p03", "手机"), "text/vcard",
-                                  phone->get(changedUrl).etag)
-                            .ok());
+            if (done != 1) return;
+            for (const char *uid : {"p03", "p11"}) {
+                const QUrl url = itemUrl(true, uid + QStringLiteral(".vcf"));
+                QVERIFY(
+                    phone->put(url, itemText(true, uid, "手机"), "text/vcard", phone->get(url).etag).ok());
+            }
         };
         int asked = 0;
         hooks.keepLocal = [&](const DavConflict &conflict) {
@@ -519,19 +522,24 @@ private Q_SLOTS:
         QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), hooks, &report));
         QCOMPARE(asked, 1);
         QCOMPARE(report.conflicts, 1);
-        QCOMPARE(report.pushed, 12);
+        QCOMPARE(report.pushed, 10);
+        QCOMPARE(report.deletedRemote, 1);
+        QCOMPARE(report.pulled, 1);
         QCOMPARE(report.refused.size(), 1);
         QVERIFY(report.refused.first().contains(QStringLiteral("broken.vcf")));
+        uids.removeOne("p10");
         QCOMPARE(serverUids(*c, true), uids);
-        for (const QString &uid : std::as_const(uids))
+        QCOMPARE(store.uids(), QStringList{"broken"} + uids);
+        for (const QString &uid : uids.mid(0, 10))
             QVERIFY2(
                 QString::fromUtf8(c->get(itemUrl(true, uid + ".vcf")).body).contains(QStringLiteral("电脑")),
                 qPrintable(uid));
+        QVERIFY(QString::fromUtf8(store.payload(store.idOf("p11"))).contains(QStringLiteral("手机")));
 
         hooks.progress = {};
         QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), hooks, &report));
         QCOMPARE(asked, 1);
-        QCOMPARE(report.pulled + report.pushed, 0);
+        QCOMPARE(report.pulled + report.pushed + report.deletedRemote + report.deletedLocal, 0);
         QCOMPARE(report.refused.size(), 1);
     }
 
