@@ -188,7 +188,10 @@ void DavClient::sendAll(qsizetype count, int inFlight, const std::function<DavRe
         }
     };
     fill();
-    if (running > 0) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // A hook run inside make() may spin the event loop, and the last answer that comes then
+    // ends this loop before the request being made is on the wire: wait on until none is.
+    while (running > 0)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 DavReply DavClient::send(const DavRequest &request)
