@@ -15,10 +15,12 @@
 //
 // Every item done is journalled at once (DavSyncState), and the new sync token is kept only
 // when every server change was taken, so a sync cut off by the network resumes where it
-// stopped, with nothing lost or created twice. After a large upload the server's changes are
-// listed once more, so that the token kept covers this sync's own writes where nobody else
-// wrote in between. Pushes, deletions and multiget batches go to the server several at once. A local record not yet paired and a server
+// stopped, with nothing lost or created twice. A local record not yet paired and a server
 // item not yet paired that carry the same UID are paired, not duplicated.
+//
+// Pushes, deletions and multiget batches go to the server several at once. After a large
+// upload the server's changes are listed once more, so that the token kept covers this
+// sync's own writes where nobody else wrote in between.
 #pragma once
 
 #include "storage/Status.h"
@@ -43,9 +45,10 @@ struct DavConflict {
 };
 
 struct DavSyncHooks {
+    // Called as each item is started; other requests may be on the wire meanwhile.
     std::function<void(int done, int total)> progress;
     // True keeps the local record (pushed over the server's), false takes the server's. Unset
-    // keeps the local record.
+    // keeps the local record. Never called while other requests are on the wire.
     std::function<bool(const DavConflict &conflict)> keepLocal;
 };
 

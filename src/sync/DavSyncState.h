@@ -6,7 +6,9 @@
 // it ("<file>.journal", one JSON line per item that changed since) appended and flushed as
 // each item is done. An interrupted sync thus resumes from the last item done: loading
 // replays the journal over the file. Replaying a journal twice gives the same state, so a
-// crash between writing the file and removing the journal loses nothing either.
+// crash between writing the file and removing the journal loses nothing either. Lines are
+// handed to the system as written, not forced to disk: a power cut may lose the last few,
+// whose items the next sync pairs again by UID or by comparing with the server.
 #pragma once
 
 #include "storage/Status.h"
