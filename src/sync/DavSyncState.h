@@ -42,7 +42,8 @@ public:
     // The href paired with a local record; "" when none.
     QString hrefOf(const QString &localId) const { return m_byLocal.value(localId); }
 
-    // Writes the whole state (with `token`) and empties the journal.
+    // Writes the whole state (with `token`) and empties the journal; nothing when neither
+    // changed since load().
     Status save();
 
 private:
@@ -50,6 +51,8 @@ private:
     void apply(const QString &href, const DavItemState *item);
 
     QString m_path;
+    QString m_loadedToken;
+    bool m_changed = false; // items set or removed, or a journal replayed, since load()
     QHash<QString, DavItemState> m_items;
     QHash<QString, QString> m_byLocal;
     QFile m_journal;
