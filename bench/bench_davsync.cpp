@@ -1,7 +1,8 @@
 // CalDAV/CardDAV sync with a local Radicale server: the first sync of 2,000 cards and 2,000
 // schedule items (sent from this computer, then taken into an empty installation), and an
 // incremental sync after one change on the server. Printed beside the targets: first sync
-// 10 s, incremental sync 0.5 s.
+// 10 s, incremental sync 0.5 s, with the CPU time this program spent (the rest is the server's
+// and the wire's).
 #include "BenchSupport.h"
 #include "sync/MemoryDavStore.h"
 #include "sync/RadicaleServer.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <ctime>
 
 using namespace tessarin;
 
@@ -26,16 +28,26 @@ struct Side {
     test::MemoryStore items{false};
 };
 
-// Syncs both collections; seconds taken.
-double syncBoth(DavClient &client, const DavCollection &book, const DavCollection &calendar, Side &side,
-                const QString &stateDir)
+struct Took {
+    double seconds = 0;
+    double cpu = 0; // of this program alone
+};
+
+// Syncs both collections, which must move `moved` items between them.
+Took syncBoth(DavClient &client, const DavCollection &book, const DavCollection &calendar, Side &side,
+              const QString &stateDir, int moved)
 {
     QElapsedTimer timer;
     timer.start();
-    DavSyncReport report;
-    bench::must(SyncDavCollection(client, book, side.cards, stateDir + "/book.json", {}, &report));
-    bench::must(SyncDavCollection(client, calendar, side.items, stateDir + "/cal.json", {}, &report));
-    return timer.nsecsElapsed() / 1e9;
+    const std::clock_t cpu = std::clock();
+    DavSyncReport cards, items;
+    bench::must(SyncDavCollection(client, book, side.cards, stateDir + "/book.json", {}, &cards));
+    bench::must(SyncDavCollection(client, calendar, side.items, stateDir + "/cal.json", {}, &items));
+    const Took took{timer.nsecsElapsed() / 1e9, double(std::clock() - cpu) / CLOCKS_PER_SEC};
+    const int done = cards.pushed + cards.pulled + items.pushed + items.pulled;
+    if (done != moved || !cards.refused.isEmpty() || !items.refused.isEmpty())
+        bench::must(Status::error(QStringLiteral("%1 items moved, %2 expected").arg(done).arg(moved)));
+    return took;
 }
 
 } // namespace
@@ -70,9 +82,9 @@ int main(int argc, char **argv)
             test::itemText(false, QStringLiteral("item-%1").arg(i), QStringLiteral("约会%1").arg(i)));
     }
     QTemporaryDir desktopState, freshState;
-    const double firstUp = syncBoth(client, book, calendar, desktop, desktopState.path());
+    const Took firstUp = syncBoth(client, book, calendar, desktop, desktopState.path(), 2 * kItems);
     Side fresh;
-    const double firstDown = syncBoth(client, book, calendar, fresh, freshState.path());
+    const Took firstDown = syncBoth(client, book, calendar, fresh, freshState.path(), 2 * kItems);
 
     const QUrl changed = server.addressBook().resolved(QUrl(QStringLiteral("card-7.vcf")));
     if (!client.put(changed, test::itemText(true, "card-7", "改"), "text/vcard", client.get(changed).etag)
@@ -80,12 +92,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the change on the server failed\n");
         return 1;
     }
-    const double incremental = syncBoth(client, book, calendar, desktop, desktopState.path());
+    const Took incremental = syncBoth(client, book, calendar, desktop, desktopState.path(), 1);
 
-    std::printf("First sync of %d cards and %d schedule items, sent:  %6.2f s   target 10 s\n", kItems,
-                kItems, firstUp);
-    std::printf("First sync of %d cards and %d schedule items, taken: %6.2f s   target 10 s\n", kItems,
-                kItems, firstDown);
-    std::printf("Incremental sync after one change on the server:     %6.3f s   target 0.5 s\n", incremental);
+    std::printf(
+        "First sync of %d cards and %d schedule items, sent:  %6.2f s   target 10 s    (CPU here %.2f s)\n",
+        kItems, kItems, firstUp.seconds, firstUp.cpu);
+    std::printf(
+        "First sync of %d cards and %d schedule items, taken: %6.2f s   target 10 s    (CPU here %.2f s)\n",
+        kItems, kItems, firstDown.seconds, firstDown.cpu);
+    std::printf(
+        "Incremental sync after one change on the server:     %6.3f s   target 0.5 s   (CPU here %.3f s)\n",
+        incremental.seconds, incremental.cpu);
     return 0;
 }

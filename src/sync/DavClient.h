@@ -1,6 +1,7 @@
-// The HTTP side of CalDAV and CardDAV: one request at a time to one server, each run to its
-// end in a local event loop (with a transfer timeout), so callers read like plain function
-// calls. Qt Network does the HTTP; the system's certificate check is never relaxed. Only
+// The HTTP side of CalDAV and CardDAV. Single requests run to their end in a local event loop
+// (with a transfer timeout), so callers read like plain function calls; sendAll() keeps several
+// on the wire at once, because over a real network the round trips, not the server, take the
+// time. Qt Network does the HTTP; the system's certificate check is never relaxed. Only
 // https:// addresses are accepted, and plain http:// on this computer's loopback address;
 // a redirect elsewhere is checked the same way. The password is asked of the provider when
 // the server first asks for it and kept only in memory; it is never logged.
@@ -18,8 +19,10 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace tessarin
 {
@@ -41,8 +44,17 @@ struct DavReply {
     QString etag; // ETag header, quotes kept (as the server compares it)
     DavError error = DavError::None;
     QString message; // for the user; "" when ok
+    QUrl url;        // where the answer came from, after redirects
     bool ok() const { return error == DavError::None; }
     Status result() const { return ok() ? Status() : Status::error(message); }
+};
+
+// One request as sendAll() takes it; made by the request functions below.
+struct DavRequest {
+    QByteArray method;
+    QUrl url;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
 };
 
 // Gives the account's password when the server asks for it; "" when the user gave none
@@ -74,13 +86,29 @@ public:
     // DELETE guarded by If-Match: etag (none when "").
     DavReply remove(const QUrl &url, const QString &etag);
 
+    // Sends one request made by the functions below.
+    DavReply send(const DavRequest &request);
+    static DavRequest reportRequest(const QUrl &url, int depth, const QByteArray &body);
+    static DavRequest putRequest(const QUrl &url, const QByteArray &data, const QByteArray &contentType,
+                                 const QString &etag);
+    static DavRequest removeRequest(const QUrl &url, const QString &etag);
+
+    // Sends `count` requests with up to `inFlight` of them on the wire at once. `make(i)` builds
+    // request i just before it is sent; `done(i, reply)` gets its answer as it arrives, in the
+    // order they finish, on this thread, and must not wait for another request. When `done`
+    // returns false, or `make` gives no request, no further request is sent; those already on
+    // the wire still finish and go to `done`. Returns when every request sent has finished.
+    void sendAll(qsizetype count, int inFlight,
+                 const std::function<std::optional<DavRequest>(qsizetype)> &make,
+                 const std::function<bool(qsizetype, const DavReply &)> &done);
+
     // The URL the last request ended at after redirects.
     const QUrl &lastUrl() const { return m_lastUrl; }
 
 private:
-    using Headers = QList<QPair<QByteArray, QByteArray>>;
-    DavReply send(const QByteArray &method, const QUrl &target, const QByteArray &body,
-                  const Headers &headers);
+    // Starts the request; null with `refused` filled when its address may not be used.
+    QNetworkReply *start(const DavRequest &request, DavReply *refused);
+    DavReply finish(QNetworkReply *reply, const QByteArray &method);
 
     QUrl m_base;
     QString m_user;

@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
+#include <functional>
 
 namespace tessarin
 {
@@ -16,6 +18,11 @@ namespace
 {
 
 constexpr int kMultigetBatch = 100;
+// Requests on the wire at once: what Qt opens per server over HTTP/1.1.
+constexpr int kInFlight = 6;
+// Writes after which the sync lists its own changes once more (see catchUp()); below this the
+// extra request costs more than the next sync saves.
+constexpr int kCatchUpAfter = kMultigetBatch;
 
 // Items are known by their path, percent-encoded as the server writes it.
 QString keyOf(const QUrl &url)
@@ -30,6 +37,13 @@ bool isFatal(DavError e)
 
 struct Fetched {
     QByteArray data;
+    QString etag;
+};
+
+// A local record to be written to the server: at `href`, over `etag` ("" for a new item).
+struct Push {
+    QString localId;
+    QString href;
     QString etag;
 };
 
@@ -48,13 +62,23 @@ public:
 
 private:
     Status listRemote();
-    Status fetch(const QStringList &hrefs, QHash<QString, Fetched> *out);
+    void catchUp();
+    Status pullAll(const QStringList &hrefs);
+    Status fetched(const QStringList &hrefs, const DavReply &reply);
     Status pull(const QString &href, const Fetched &item);
     Status conflict(const QString &localId, const QString &href, const Fetched &remote);
-    Status push(const QString &localId, const QString &href, const QString &etag, bool afterConflict);
+    Status pushAll(const QList<Push> &pushes);
+    Status push(const Push &p, bool afterConflict);
+    Status pushed(const Push &p, const DavReply &reply);
+    Status stale(const Push &p, const DavReply &refused);
     Status applyLocal(const QString &localId, const QString &href, const Fetched &item);
-    Status deleteRemote(const QString &href);
+    Status deleteRemoteAll(const QStringList &hrefs);
+    Status deletedRemote(const QString &href, const DavReply &reply);
     Status deleteLocal(const QString &href);
+    // `items`: each request is one item of the sync (progress, a stop asked for).
+    Status sendMany(qsizetype count, bool items, const std::function<DavRequest(qsizetype)> &make,
+                    const std::function<Status(qsizetype, const DavReply &)> &done);
+    DavRequest putRequest(const Push &p);
     QString newHref(const DavLocalItem &item) const;
     QUrl urlOf(const QString &href) const { return m_client.resolve(href); }
     // A local change is recorded as done only once the store made it durable: at once, or
@@ -140,9 +164,92 @@ Status SyncRun::listRemote()
     return {};
 }
 
-Status SyncRun::fetch(const QStringList &hrefs, QHash<QString, Fetched> *out)
+Status SyncRun::sendMany(qsizetype count, bool items, const std::function<DavRequest(qsizetype)> &make,
+                         const std::function<Status(qsizetype, const DavReply &)> &done)
 {
-    const DavReply reply = m_client.report(m_col.url, 1, dav::multigetQuery(m_store.addressBook(), hrefs));
+    Status failure;
+    const auto next = [&](qsizetype i) -> std::optional<DavRequest> {
+        // Requests already on the wire finish and are recorded; a stop sends no more.
+        if (items)
+            if (Status s = step(); !s) {
+                if (failure) failure = s;
+                return std::nullopt;
+            }
+        return make(i);
+    };
+    m_client.sendAll(count, kInFlight, next, [&](qsizetype i, const DavReply &reply) {
+        if (Status s = done(i, reply); !s) {
+            if (failure) failure = s;
+            return false;
+        }
+        return true;
+    });
+    return failure;
+}
+
+void SyncRun::catchUp()
+{
+    // After many writes the token predates them, and the next sync would list every one
+    // again. Listed now, the newer token is kept when every change it shows is one of this
+    // sync's own, already in the state; anyone else's change leaves the older token, so the
+    // next sync finds it. A failure here only costs that larger listing.
+    if (!m_col.syncCollection || m_state.token.isEmpty() ||
+        m_report.pushed + m_report.deletedRemote < kCatchUpAfter)
+        return;
+    const DavReply reply = m_client.report(m_col.url, 0, dav::syncCollectionQuery(m_state.token));
+    dav::MultiStatus ms;
+    QString error;
+    if (!reply.ok()) return; // logged by the client
+    if (!dav::parseMultiStatus(reply.body, &ms, &error) || ms.syncToken.isEmpty()) {
+        qCInfo(logDav).noquote() << "no newer token from" << m_col.url.toString(QUrl::RemoveUserInfo)
+                                 << error;
+        return;
+    }
+    const QString self = keyOf(m_col.url);
+    for (const dav::Response &r : std::as_const(ms.responses)) {
+        const QString href = keyOf(m_client.resolve(r.href));
+        if (href == self || r.isCollection) continue;
+        const auto known = m_state.items().constFind(href);
+        const bool ours = r.status == 404
+                              ? known == m_state.items().cend()
+                              : known != m_state.items().cend() && !r.etag.isEmpty() && known->etag == r.etag;
+        if (!ours) return;
+    }
+    m_state.token = ms.syncToken;
+}
+
+Status SyncRun::pullAll(const QStringList &hrefs)
+{
+    // A few batches are asked for at once; each is taken in, in order, once all have come.
+    constexpr qsizetype kWindow = kMultigetBatch * kInFlight;
+    for (qsizetype start = 0; start < hrefs.size(); start += kWindow) {
+        QList<QStringList> batches;
+        for (qsizetype i = start; i < std::min(hrefs.size(), start + kWindow); i += kMultigetBatch)
+            batches << hrefs.mid(i, kMultigetBatch);
+        QList<DavReply> replies(batches.size());
+        const Status sent = sendMany(
+            batches.size(), false,
+            [&](qsizetype i) {
+                return DavClient::reportRequest(m_col.url, 1,
+                                                dav::multigetQuery(m_store.addressBook(), batches[i]));
+            },
+            [&](qsizetype i, const DavReply &reply) {
+                replies[i] = reply;
+                return isFatal(reply.error) ? reply.result() : Status();
+            });
+        // The batches before a failure are taken in; the rest are asked for again next time.
+        for (qsizetype i = 0; i < batches.size(); ++i) {
+            if (isFatal(replies[i].error)) return replies[i].result();
+            if (replies[i].status == 0) return sent; // not sent: a failure stopped the rest
+            if (Status s = fetched(batches[i], replies[i]); !s) return s;
+        }
+    }
+    return {};
+}
+
+Status SyncRun::fetched(const QStringList &hrefs, const DavReply &reply)
+{
+    QHash<QString, Fetched> items;
     if (reply.ok()) {
         dav::MultiStatus ms;
         QString error;
@@ -151,19 +258,32 @@ Status SyncRun::fetch(const QStringList &hrefs, QHash<QString, Fetched> *out)
                 DavText("DavBadAnswer").arg(m_col.url.toString(QUrl::RemoveUserInfo), error));
         for (const dav::Response &r : std::as_const(ms.responses))
             if (r.status / 100 == 2 && !r.data.isEmpty())
-                out->insert(keyOf(m_client.resolve(r.href)), {r.data, r.etag});
-        return {};
+                items.insert(keyOf(m_client.resolve(r.href)), {r.data, r.etag});
+    } else {
+        // A server without multiget: one GET per item.
+        for (const QString &href : hrefs) {
+            const DavReply got = m_client.get(urlOf(href));
+            if (got.ok())
+                items.insert(href, {got.body, got.etag});
+            else if (isFatal(got.error))
+                return got.result();
+        }
     }
-    if (isFatal(reply.error)) return reply.result();
-    // A server without multiget: one GET per item.
+    m_state.hold();
     for (const QString &href : hrefs) {
-        const DavReply got = m_client.get(urlOf(href));
-        if (got.ok())
-            out->insert(href, {got.body, got.etag});
-        else if (isFatal(got.error))
-            return got.result();
+        if (Status s = step(); !s) {
+            // What the batch took so far stays taken.
+            if (Status e = endBatch(); !e) return e;
+            return s;
+        }
+        const auto item = items.constFind(href);
+        if (item == items.cend()) {
+            m_remoteComplete = false; // gone between listing and fetching; seen next time
+            continue;
+        }
+        if (Status s = pull(href, *item); !s) return s;
     }
-    return {};
+    return endBatch();
 }
 
 Status SyncRun::applyLocal(const QString &localId, const QString &href, const Fetched &item)
@@ -211,61 +331,118 @@ Status SyncRun::conflict(const QString &localId, const QString &href, const Fetc
     ++m_report.conflicts;
     logLine("DavLogConflict", href);
     const DavConflict c{m_label, QString::fromUtf8(m_store.payload(localId)), QString::fromUtf8(remote.data)};
-    if (!m_hooks.keepLocal || m_hooks.keepLocal(c)) return push(localId, href, remote.etag, true);
+    if (!m_hooks.keepLocal || m_hooks.keepLocal(c)) return push({localId, href, remote.etag}, true);
     return applyLocal(localId, href, remote);
 }
 
-Status SyncRun::push(const QString &localId, const QString &href, const QString &etag, bool afterConflict)
+DavRequest SyncRun::putRequest(const Push &p)
 {
-    const QByteArray data = m_store.payload(localId);
     const QByteArray type = m_store.addressBook() ? QByteArrayLiteral("text/vcard; charset=utf-8")
                                                   : QByteArrayLiteral("text/calendar; charset=utf-8");
-    const DavReply reply = m_client.put(urlOf(href), data, type, etag);
-    const QString stamp = m_local.value(localId).stamp;
+    return DavClient::putRequest(urlOf(p.href), m_store.payload(p.localId), type, p.etag);
+}
+
+Status SyncRun::pushAll(const QList<Push> &pushes)
+{
+    // Answers that need more requests (a refusal, an item stored without an ETag) are sorted
+    // out one by one once the others are in, so a conflict is put to the user alone.
+    QList<std::pair<Push, DavReply>> later;
+    const Status sent = sendMany(
+        pushes.size(), true, [&](qsizetype i) { return putRequest(pushes[i]); },
+        [&](qsizetype i, const DavReply &reply) {
+            if (reply.error == DavError::Precondition || (reply.ok() && reply.etag.isEmpty())) {
+                later.append({pushes[i], reply});
+                return Status();
+            }
+            return pushed(pushes[i], reply);
+        });
+    if (!sent) return sent;
+    for (const auto &[p, reply] : std::as_const(later))
+        if (Status s = reply.ok() ? pushed(p, reply) : stale(p, reply); !s) return s;
+    return {};
+}
+
+Status SyncRun::push(const Push &p, bool afterConflict)
+{
+    const DavReply reply = m_client.send(putRequest(p));
+    if (reply.error == DavError::Precondition && !afterConflict) return stale(p, reply);
+    return pushed(p, reply);
+}
+
+Status SyncRun::pushed(const Push &p, const DavReply &reply)
+{
     if (reply.ok()) {
         QString newEtag = reply.etag;
         if (newEtag.isEmpty()) {
             // Servers that change what they store send no ETag; ask for the one it has now.
             dav::MultiStatus ms;
             QString error;
-            const DavReply props = m_client.propfind(urlOf(href), 0, dav::etagQuery());
+            const DavReply props = m_client.propfind(urlOf(p.href), 0, dav::etagQuery());
             if (props.ok() && dav::parseMultiStatus(props.body, &ms, &error) && !ms.responses.isEmpty())
                 newEtag = ms.responses.first().etag;
         }
         ++m_report.pushed;
-        logLine("DavLogPushed", href);
-        return m_state.set(href, {localId, newEtag, stamp});
+        logLine("DavLogPushed", p.href);
+        return m_state.set(p.href, {p.localId, newEtag, m_local.value(p.localId).stamp});
     }
     if (isFatal(reply.error)) return reply.result();
-    if (reply.error == DavError::Precondition && !afterConflict) {
-        // Changed on the server since it was listed, or written by a sync that was cut off
-        // before it heard the answer.
-        const DavReply got = m_client.get(urlOf(href));
-        if (got.ok()) {
-            if (m_store.samePayload(localId, got.body)) return m_state.set(href, {localId, got.etag, stamp});
-            return conflict(localId, href, {got.body, got.etag});
-        }
-        if (isFatal(got.error)) return got.result();
-    }
     m_report.refused << reply.message;
     return {};
 }
 
-Status SyncRun::deleteRemote(const QString &href)
+Status SyncRun::stale(const Push &p, const DavReply &refused)
 {
-    const DavReply reply = m_client.remove(urlOf(href), m_state.items().value(href).etag);
+    // Changed on the server since it was listed, or written by a sync that was cut off
+    // before it heard the answer.
+    const DavReply got = m_client.get(urlOf(p.href));
+    if (got.ok()) {
+        if (m_store.samePayload(p.localId, got.body))
+            return m_state.set(p.href, {p.localId, got.etag, m_local.value(p.localId).stamp});
+        return conflict(p.localId, p.href, {got.body, got.etag});
+    }
+    if (isFatal(got.error)) return got.result();
+    m_report.refused << refused.message;
+    return {};
+}
+
+Status SyncRun::deleteRemoteAll(const QStringList &hrefs)
+{
+    QList<std::pair<QString, DavReply>> changed; // on the server after it was deleted here
+    const Status sent = sendMany(
+        hrefs.size(), true,
+        [&](qsizetype i) {
+            return DavClient::removeRequest(urlOf(hrefs[i]), m_state.items().value(hrefs[i]).etag);
+        },
+        [&](qsizetype i, const DavReply &reply) {
+            if (reply.error == DavError::Precondition) {
+                changed.append({hrefs[i], reply});
+                return Status();
+            }
+            return deletedRemote(hrefs[i], reply);
+        });
+    if (!sent) return sent;
+    // The change comes back.
+    for (const auto &[href, refused] : std::as_const(changed)) {
+        const DavReply got = m_client.get(urlOf(href));
+        if (got.ok()) {
+            if (Status s = applyLocal(QString(), href, {got.body, got.etag}); !s) return s;
+        } else if (isFatal(got.error)) {
+            return got.result();
+        } else {
+            m_report.refused << refused.message;
+        }
+    }
+    return {};
+}
+
+Status SyncRun::deletedRemote(const QString &href, const DavReply &reply)
+{
     if (reply.ok() || reply.status == 404) {
         ++m_report.deletedRemote;
         logLine("DavLogDeletedRemote", href);
         return m_state.remove(href);
     }
     if (isFatal(reply.error)) return reply.result();
-    if (reply.error == DavError::Precondition) {
-        // Changed on the server after it was deleted here: the change comes back.
-        const DavReply got = m_client.get(urlOf(href));
-        if (got.ok()) return applyLocal(QString(), href, {got.body, got.etag});
-        if (isFatal(got.error)) return got.result();
-    }
     m_report.refused << reply.message;
     return {};
 }
@@ -337,45 +514,31 @@ Status SyncRun::run(const QString &statePath)
     for (const DavLocalItem &item : std::as_const(m_local))
         if (m_state.hrefOf(item.id).isEmpty()) ++m_total;
 
-    for (qsizetype i = 0; i < toPull.size(); i += kMultigetBatch) {
-        const QStringList batch = toPull.mid(i, kMultigetBatch);
-        QHash<QString, Fetched> fetched;
-        if (Status s = fetch(batch, &fetched); !s) return s;
-        m_state.hold();
-        for (const QString &href : batch) {
-            if (Status s = step(); !s) return s;
-            const auto item = fetched.constFind(href);
-            if (item == fetched.cend()) {
-                m_remoteComplete = false; // gone between listing and fetching; seen next time
-                continue;
-            }
-            if (Status s = pull(href, *item); !s) return s;
-        }
-        if (Status s = endBatch(); !s) return s;
-    }
+    if (Status s = pullAll(toPull); !s) return s;
     m_state.hold();
     for (const QString &href : std::as_const(toDeleteLocal)) {
-        if (Status s = step(); !s) return s;
+        if (Status s = step(); !s) {
+            if (Status e = endBatch(); !e) return e;
+            return s;
+        }
         if (Status s = deleteLocal(href); !s) return s;
     }
     if (Status s = endBatch(); !s) return s;
-    for (const QString &href : std::as_const(toDeleteRemote)) {
-        if (Status s = step(); !s) return s;
-        if (Status s = deleteRemote(href); !s) return s;
-    }
+    if (Status s = deleteRemoteAll(toDeleteRemote); !s) return s;
+    QList<Push> pushes;
     for (const QString &href : std::as_const(toPush)) {
-        if (Status s = step(); !s) return s;
-        const DavItemState st = m_state.items().value(href);
         // An item deleted on the server goes back as a new one.
-        const QString etag = m_remoteRemoved.contains(href) ? QString() : st.etag;
-        if (Status s = push(st.localId, href, etag, false); !s) return s;
+        const QString etag = m_remoteRemoved.contains(href) ? QString() : m_state.items().value(href).etag;
+        pushes.append({m_state.items().value(href).localId, href, etag});
     }
-    for (const DavLocalItem &item : std::as_const(m_local)) {
-        if (!m_state.hrefOf(item.id).isEmpty() || m_pairedByUid.contains(item.id)) continue;
-        if (Status s = step(); !s) return s;
-        if (Status s = push(item.id, newHref(item), QString(), false); !s) return s;
+    for (const DavLocalItem &item : std::as_const(m_local))
+        if (m_state.hrefOf(item.id).isEmpty() && !m_pairedByUid.contains(item.id))
+            pushes.append({item.id, newHref(item), QString()});
+    if (Status s = pushAll(pushes); !s) return s;
+    if (m_remoteComplete) {
+        m_state.token = m_newToken;
+        catchUp();
     }
-    if (m_remoteComplete) m_state.token = m_newToken;
     return m_state.save();
 }
 

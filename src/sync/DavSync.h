@@ -18,6 +18,10 @@
 // when every server change was taken, so a sync cut off by the network resumes where it
 // stopped, with nothing lost or created twice. A local record not yet paired and a server
 // item not yet paired that carry the same UID are paired, not duplicated.
+//
+// Pushes, deletions and multiget batches go to the server several at once. After a large
+// upload the server's changes are listed once more, so that the token kept covers this
+// sync's own writes where nobody else wrote in between.
 #pragma once
 
 #include "storage/Status.h"
@@ -42,9 +46,10 @@ struct DavConflict {
 };
 
 struct DavSyncHooks {
+    // Called as each item is started; other requests may be on the wire meanwhile.
     std::function<void(int done, int total)> progress;
     // True keeps the local record (pushed over the server's), false takes the server's. Unset
-    // keeps the local record.
+    // keeps the local record. Never called while other requests are on the wire.
     std::function<bool(const DavConflict &conflict)> keepLocal;
     // Asked before each item; true ends the sync there with an error, what was done so far
     // kept for the next sync to go on from. Unset: the sync runs to its end.

@@ -50,6 +50,8 @@ Status DavSyncState::load(const QString &path)
     m_items.clear();
     m_byLocal.clear();
     token.clear();
+    m_loadedToken.clear();
+    m_changed = false;
     m_journal.close();
     QFile file(path);
     if (file.exists()) {
@@ -58,6 +60,7 @@ Status DavSyncState::load(const QString &path)
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
         if (!doc.isObject()) return failed(path, error.errorString());
         token = doc.object().value(QStringLiteral("token")).toString();
+        m_loadedToken = token;
         for (const QJsonValue &v : doc.object().value(QStringLiteral("items")).toArray()) {
             const QJsonObject o = v.toObject();
             const DavItemState item{o.value(QStringLiteral("local")).toString(),
@@ -68,6 +71,7 @@ Status DavSyncState::load(const QString &path)
     }
     m_journal.setFileName(path + QStringLiteral(".journal"));
     if (m_journal.exists()) {
+        m_changed = true;
         if (!m_journal.open(QIODevice::ReadOnly))
             return failed(m_journal.fileName(), m_journal.errorString());
         while (!m_journal.atEnd()) {
@@ -113,18 +117,21 @@ Status DavSyncState::release()
 
 Status DavSyncState::set(const QString &href, const DavItemState &item)
 {
+    m_changed = true;
     apply(href, &item);
     return append(QJsonDocument(toJson(href, &item)).toJson(QJsonDocument::Compact));
 }
 
 Status DavSyncState::remove(const QString &href)
 {
+    m_changed = true;
     apply(href, nullptr);
     return append(QJsonDocument(toJson(href, nullptr)).toJson(QJsonDocument::Compact));
 }
 
 Status DavSyncState::save()
 {
+    if (!m_changed && token == m_loadedToken && QFile::exists(m_path)) return {};
     QJsonArray items;
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
         items.append(toJson(it.key(), &it.value()));

@@ -6,7 +6,9 @@
 // it ("<file>.journal", one JSON line per item that changed since) appended and flushed as
 // each item is done. An interrupted sync thus resumes from the last item done: loading
 // replays the journal over the file. Replaying a journal twice gives the same state, so a
-// crash between writing the file and removing the journal loses nothing either.
+// crash between writing the file and removing the journal loses nothing either. Lines are
+// handed to the system as written, not forced to disk: a power cut may lose the last few,
+// whose items the next sync pairs again by UID or by comparing with the server.
 #pragma once
 
 #include "storage/Status.h"
@@ -40,7 +42,8 @@ public:
     // The href paired with a local record; "" when none.
     QString hrefOf(const QString &localId) const { return m_byLocal.value(localId); }
 
-    // Writes the whole state (with `token`) and empties the journal.
+    // Writes the whole state (with `token`) and empties the journal; nothing when neither
+    // changed since load().
     Status save();
 
     // While held, journal lines wait in memory and release() appends them: items taken
@@ -55,6 +58,8 @@ private:
     void apply(const QString &href, const DavItemState *item);
 
     QString m_path;
+    QString m_loadedToken;
+    bool m_changed = false; // items set or removed, or a journal replayed, since load()
     QHash<QString, DavItemState> m_items;
     QHash<QString, QString> m_byLocal;
     QFile m_journal;

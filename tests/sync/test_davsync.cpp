@@ -12,6 +12,7 @@
 #include "sync/DavDiscovery.h"
 #include "sync/DavLocalStore.h"
 #include "sync/DavSync.h"
+#include "sync/DavSyncState.h"
 #include "sync/DavXml.h"
 
 #include <QTest>
@@ -480,8 +481,117 @@ private Q_SLOTS:
         QVERIFY(QString::fromUtf8(store.payload(id)).contains(QStringLiteral("手机")));
     }
 
-    // The server dies part-way through a first sync and comes back: the next sync finishes
-    // the work with nothing lost or created twice, and asks nothing.
+    // Local edits and deletions go out several at once. The phone changes one edited and one
+    // deleted item after the listing (412 for both), and one text is refused by the server:
+    // the edit is put to the user once, the deleted item comes back, the refusal is reported,
+    // and every other write is kept, so the next sync has nothing to do.
+    void severalInFlight()
+    {
+        START_SERVER();
+        auto c = client();
+        const DavCollection col = collection(*c, true);
+        MemoryStore store(true);
+        QStringList uids;
+        for (int i = 0; i < 12; ++i) {
+            uids << QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+            store.add(itemText(true, uids.last(), "原"));
+        }
+        DavSyncReport report;
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), {}, &report));
+        for (const QString &uid : uids.mid(0, 10))
+            store.edit(store.idOf(uid), itemText(true, uid, "电脑"));
+        QVERIFY_OK(store.remove(store.idOf("p10")));
+        QVERIFY_OK(store.remove(store.idOf("p11")));
+        store.add("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:broken\r\nFN:cut short\r\n");
+
+        auto phone = client();
+        DavSyncHooks hooks;
+        hooks.progress = [&](int done, int) {
+            if (done != 1) return;
+            for (const char *uid : {"p03", "p11"}) {
+                const QUrl url = itemUrl(true, uid + QStringLiteral(".vcf"));
+                QVERIFY(
+                    phone->put(url, itemText(true, uid, "手机"), "text/vcard", phone->get(url).etag).ok());
+            }
+        };
+        int asked = 0;
+        hooks.keepLocal = [&](const DavConflict &conflict) {
+            ++asked;
+            return conflict.incoming.contains(QStringLiteral("手机"));
+        };
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), hooks, &report));
+        QCOMPARE(asked, 1);
+        QCOMPARE(report.conflicts, 1);
+        QCOMPARE(report.pushed, 10);
+        QCOMPARE(report.deletedRemote, 1);
+        QCOMPARE(report.pulled, 1);
+        QCOMPARE(report.refused.size(), 1);
+        QVERIFY(report.refused.first().contains(QStringLiteral("broken.vcf")));
+        uids.removeOne("p10");
+        QCOMPARE(serverUids(*c, true), uids);
+        QCOMPARE(store.uids(), QStringList{"broken"} + uids);
+        for (const QString &uid : uids.mid(0, 10))
+            QVERIFY2(
+                QString::fromUtf8(c->get(itemUrl(true, uid + ".vcf")).body).contains(QStringLiteral("电脑")),
+                qPrintable(uid));
+        QVERIFY(QString::fromUtf8(store.payload(store.idOf("p11"))).contains(QStringLiteral("手机")));
+
+        hooks.progress = {};
+        QVERIFY_OK(SyncDavCollection(*c, col, store, statePath(true), hooks, &report));
+        QCOMPARE(asked, 1);
+        QCOMPARE(report.pulled + report.pushed + report.deletedRemote + report.deletedLocal, 0);
+        QCOMPARE(report.refused.size(), 1);
+    }
+
+    // After a large upload the token kept covers the sync's own writes, unless someone else
+    // wrote meanwhile: then the older token stays and the next sync finds that change. More
+    // items than one multiget asks for arrive in several batches on the wire at once, and a
+    // fresh installation takes every one of them, once.
+    void largeUpload_data()
+    {
+        QTest::addColumn<bool>("phoneWrites");
+        QTest::newRow("nobody else writes") << false;
+        QTest::newRow("the phone adds an item meanwhile") << true;
+    }
+    void largeUpload()
+    {
+        START_SERVER();
+        QFETCH(bool, phoneWrites);
+        auto c = client();
+        const DavCollection col = collection(*c, false);
+        MemoryStore desktop(false), fresh(false);
+        for (int i = 0; i < 130; ++i)
+            desktop.add(itemText(false, QStringLiteral("e%1").arg(i, 3, 10, QLatin1Char('0')), "约"));
+        auto phone = client();
+        DavSyncHooks hooks;
+        hooks.progress = [&](int done, int total) {
+            if (phoneWrites && done == total)
+                QVERIFY(phone
+                            ->put(itemUrl(false, "phone.ics"), itemText(false, "phone", "手机"),
+                                  "text/calendar", QString())
+                            .ok());
+        };
+        DavSyncReport report;
+        QVERIFY_OK(SyncDavCollection(*c, col, desktop, statePath(false), hooks, &report));
+        QCOMPARE(report.pushed, 130);
+        DavSyncState kept;
+        QVERIFY_OK(kept.load(statePath(false)));
+        dav::MultiStatus now;
+        QString error;
+        QVERIFY(dav::parseMultiStatus(c->report(col.url, 0, dav::syncCollectionQuery(QString())).body, &now,
+                                      &error));
+        QCOMPARE(kept.token == now.syncToken, !phoneWrites);
+
+        QTemporaryDir freshState;
+        QVERIFY_OK(SyncDavCollection(*c, col, fresh, freshState.filePath("cal.json"), {}, &report));
+        QCOMPARE(report.pulled, phoneWrites ? 131 : 130);
+        QVERIFY_OK(SyncDavCollection(*c, col, desktop, statePath(false), {}, &report));
+        QCOMPARE(report.pulled, phoneWrites ? 1 : 0);
+        QCOMPARE(fresh.uids(), desktop.uids());
+    }
+
+    // The server dies part-way through a first sync, with pushes on the wire, and comes back:
+    // the next sync finishes the work with nothing lost or created twice, and asks nothing.
     void serverStoppedMidSync()
     {
         START_SERVER();
@@ -489,19 +599,24 @@ private Q_SLOTS:
         const DavCollection col = collection(*c, true);
         MemoryStore store(true);
         QStringList all;
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 20; ++i) {
             const QString local = QStringLiteral("local-%1").arg(i, 2, 10, QLatin1Char('0'));
-            const QString remote = QStringLiteral("remote-%1").arg(i, 2, 10, QLatin1Char('0'));
             store.add(itemText(true, local, "本地"));
+            all << local;
+        }
+        for (int i = 0; i < 12; ++i) {
+            const QString remote = QStringLiteral("remote-%1").arg(i, 2, 10, QLatin1Char('0'));
             QVERIFY(c->put(itemUrl(true, remote + ".vcf"), itemText(true, remote, "远程"), "text/vcard",
                            QString())
                         .ok());
-            all << local << remote;
+            all << remote;
         }
         all.sort();
         DavSyncHooks hooks;
+        // 12 pulls, then pushes: the 10th push is made once a few have been answered, with
+        // others still on the wire.
         hooks.progress = [&](int done, int) {
-            if (done == 18) m_server->stop();
+            if (done == 22) m_server->stop();
         };
         int asked = 0;
         hooks.keepLocal = [&](const DavConflict &) {
@@ -512,7 +627,8 @@ private Q_SLOTS:
         const Status cut = SyncDavCollection(*c, col, store, statePath(true), hooks, &report);
         QVERIFY(!cut.ok());
         QVERIFY(cut.message().startsWith(QStringLiteral("The server")));
-        QVERIFY(report.pulled + report.pushed > 0);
+        QCOMPARE(report.pulled, 12);
+        QVERIFY(report.pushed > 0 && report.pushed < 20);
 
         QVERIFY(m_server->start());
         hooks.progress = {};
