@@ -12,6 +12,7 @@
 #pragma once
 
 #include "storage/FieldDef.h"
+#include "storage/SortKeys.h"
 #include "storage/Status.h"
 
 #include <QDate>
@@ -285,7 +286,7 @@ private:
     // Rows as read (stored and calculated values), by rowid: each row is decoded once and
     // dropped when it changes (rowChanged), when the structure changes or on Refresh().
     QHash<qint64, QVariantList> m_rowCache;
-    QHash<qint64, QByteArray> m_sortKeys; // by rowid, for the index fields in force
+    SortKeys m_sortKeys; // by rowid, for the index fields in force
     // Rows that statements of others changed since the rows were last placed; past a few
     // (or when every row changed at once) the whole table is read again instead.
     std::vector<qint64> m_changedRows;
