@@ -285,12 +285,12 @@ void TDataSet::activate(const FieldDefs &fields)
         int(std::count_if(fields.begin(), fields.end(), [](const FieldDef &d) { return !d.calculated; }));
     m_fieldIndex.clear();
     for (int i = int(m_fields.size()) - 1; i >= 0; --i) {
-        m_fieldIndex.insert(m_fields.at(i).name.toLower(), i);
-        m_fieldIndex.insert(m_fields.at(i).name, i);
+        m_fieldIndex.insert({m_fields.at(i).name.toLower()}, i);
+        m_fieldIndex.insert({m_fields.at(i).name}, i);
     }
     m_rowid.clear();
     for (const char *alias : {"rowid", "_rowid_", "oid"}) {
-        if (!m_fieldIndex.contains(QLatin1String(alias))) {
+        if (!m_fieldIndex.contains({QLatin1String(alias)})) {
             m_rowid = QLatin1String(alias);
             break;
         }
@@ -341,8 +341,8 @@ QString TDataSet::storedColumns() const
 int TDataSet::FieldIndex(const QString &name) const
 {
     // Callers mostly spell names as declared; folding the case only when they do not is faster.
-    if (const auto it = m_fieldIndex.constFind(name); it != m_fieldIndex.constEnd()) return *it;
-    return m_fieldIndex.value(name.toLower(), -1);
+    if (const auto it = m_fieldIndex.constFind({name}); it != m_fieldIndex.constEnd()) return *it;
+    return m_fieldIndex.value({name.toLower()}, -1);
 }
 
 TField TDataSet::FieldByName(const QString &name)

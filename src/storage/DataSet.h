@@ -12,6 +12,7 @@
 #pragma once
 
 #include "storage/FieldDef.h"
+#include "storage/SortKeys.h"
 #include "storage/Status.h"
 
 #include <QDate>
@@ -29,6 +30,16 @@ namespace tessarin
 
 class MemoryDatabase;
 class TDataSet;
+
+// A field name as a hash key. Qt's seeded string hash takes its AES path, which costs some
+// hundred nanoseconds a call on machines that do not run AES natively, and field look-ups
+// happen for every value a caller reads or writes by name. The names are few and come from
+// table definitions, so the unseeded hash is enough.
+struct FieldNameKey {
+    QString name;
+    friend bool operator==(const FieldNameKey &, const FieldNameKey &) = default;
+    friend size_t qHash(const FieldNameKey &key, size_t seed) noexcept { return qHash(key.name, 0) ^ seed; }
+};
 
 // A handle on one field of a dataset's current row (or of its edit buffer while editing).
 class TField
@@ -246,8 +257,8 @@ private:
     QString m_name;
     FieldDefs m_fields;
     int m_storedCount = 0;
-    QHash<QString, int> m_fieldIndex; // name as declared and in lower case to index in m_fields
-    QString m_rowid;                  // a name of SQLite's rowid that no field hides
+    QHash<FieldNameKey, int> m_fieldIndex; // name as declared and in lower case to index in m_fields
+    QString m_rowid;                       // a name of SQLite's rowid that no field hides
     DataSetState m_state = DataSetState::Inactive;
     QString m_indexFieldNames;
     QList<int> m_orderFields;
@@ -275,7 +286,7 @@ private:
     // Rows as read (stored and calculated values), by rowid: each row is decoded once and
     // dropped when it changes (rowChanged), when the structure changes or on Refresh().
     QHash<qint64, QVariantList> m_rowCache;
-    QHash<qint64, QByteArray> m_sortKeys; // by rowid, for the index fields in force
+    SortKeys m_sortKeys; // by rowid, for the index fields in force
     // Rows that statements of others changed since the rows were last placed; past a few
     // (or when every row changed at once) the whole table is read again instead.
     std::vector<qint64> m_changedRows;

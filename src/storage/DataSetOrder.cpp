@@ -204,15 +204,12 @@ bool TDataSet::passesFilter(qint64 rowid)
 
 const QByteArray &TDataSet::sortKey(qint64 rowid)
 {
-    auto it = m_sortKeys.find(rowid);
-    if (it == m_sortKeys.end()) {
-        const QVariantList row = readRow(rowid);
-        QByteArray key;
-        for (int index : std::as_const(m_orderFields))
-            appendSortKey(key, m_fields.at(index), row.at(index));
-        it = m_sortKeys.insert(rowid, key);
-    }
-    return *it;
+    if (const QByteArray *key = m_sortKeys.find(rowid)) return *key;
+    const QVariantList row = readRow(rowid);
+    QByteArray key;
+    for (int index : std::as_const(m_orderFields))
+        appendSortKey(key, m_fields.at(index), row.at(index));
+    return m_sortKeys.insert(rowid, key);
 }
 
 // The buffer holds what was just written, as the table stores it (texts cut, empty texts

@@ -1,6 +1,7 @@
 // The table engine: datasets over the in-memory SQLite connection.
 #include "storage/DataSet.h"
 #include "storage/MemoryDatabase.h"
+#include "storage/SortKeys.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void autoInc();
     void indexOrder_data();
     void indexOrder();
+    void sortKeysKeepEveryRowid();
     void postedRowsKeepOrderAndFilter();
     void filterExpressionAndCallback();
     void locate_data();
@@ -537,6 +539,27 @@ void TestDataSet::indexOrder_data()
         << QStringLiteral("grp;AGE") << QStringList({"a", "c", "b", "A"});
     QTest::newRow("number then text") << QStringLiteral(" Age ; Name") << QStringList({"A", "c", "b", "a"});
     QTest::newRow("unknown field ignored") << QStringLiteral("Nope;Age") << QStringList({"A", "c", "b", "a"});
+}
+
+// Keys of far rowids go to a hash; the vector later grows past them and must not hide them.
+void TestDataSet::sortKeysKeepEveryRowid()
+{
+    SortKeys keys;
+    keys.insert(5000, "far");
+    keys.insert(-3, "negative");
+    for (qint64 rowid = 1; rowid <= 6000; ++rowid) {
+        if (rowid != 5000) keys.insert(rowid, QByteArray::number(rowid));
+    }
+    QVERIFY(keys.find(5000) && keys.find(-3));
+    QCOMPARE(*keys.find(5000), QByteArray("far"));
+    QCOMPARE(*keys.find(4999), QByteArray("4999"));
+    keys.insert(5000, "moved");
+    QCOMPARE(*keys.find(5000), QByteArray("moved"));
+    keys.remove(5000);
+    keys.remove(-3);
+    QVERIFY(!keys.find(5000) && !keys.find(-3) && !keys.find(7000));
+    keys.clear();
+    QVERIFY(!keys.find(1));
 }
 
 void TestDataSet::indexOrder()
