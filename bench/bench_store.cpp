@@ -5,6 +5,7 @@
 // one OpenSql of the week view's candidate statement over the schedule table.
 #include "BenchSupport.h"
 #include "platform/DateValue.h"
+#include "scheduler/ScheduleQueries.h"
 #include "storage/GreenTbl.h"
 #include "storage/MemberCodec.h"
 #include "storage/MemoryDatabase.h"
@@ -377,25 +378,17 @@ void BM_InfoZipExtract(benchmark::State &state, int which)
     }
 }
 
-// The week view's candidate statement with no status or kind chosen, over one week.
+// The week view's candidate query with no status or kind chosen, over one week.
 void BM_WeekViewOpenSql(benchmark::State &state)
 {
     TQuery query(store().mdb, QStringLiteral("TaskQry"), {QStringLiteral("Task")});
-    const QDate monday(2005, 3, 14);
-    const QString s = dayNumberText(toDateValue(QDateTime(monday, QTime(0, 0))));
-    const QString l = dayNumberText(toDateValue(QDateTime(monday.addDays(6), QTime(23, 59, 59, 999))));
-    const QString statement =
-        QStringLiteral("select * from Task where (") + QStringLiteral("(1=1)") +
-        QStringLiteral(") and ((tasktype is null) or ((TaskType = 1) or (TaskType = 5)) and (TaskDate <= ") +
-        l + QStringLiteral(") and ((RngEndDate is null) and ((CycNeed) or (TaskDate >= ") + s +
-        QStringLiteral(")) or (RngEndDate >= ") + s +
-        QStringLiteral(")) or ((TaskType = 2) or (TaskType = 3) or (TaskType = 4)) and (TaskDate <= ") + l +
-        QStringLiteral(") and ((RngEndDate is null) or (RngEndDate >= ") + s +
-        QStringLiteral("))) order by TaskType,BegTime,TaskDate");
+    const Period week = Period::week(QDate(2005, 3, 14));
     for (auto _ : state) {
-        if (const Status st = query.OpenSql(statement); !st) state.SkipWithError(qPrintable(st.message()));
+        if (const Status st = openWeekCandidates(query, QStringLiteral("(1=1)"), week); !st)
+            state.SkipWithError(qPrintable(st.message()));
     }
     state.counters["rows"] = query.RecordCount();
+    state.counters["fields"] = double(query.Fields().size());
     state.SetLabel("target: <= 15 ms");
 }
 

@@ -23,7 +23,11 @@ int weeksBetween(const QDate &earlier, const QDate &later)
 
 int monthsBetween(const QDate &earlier, const QDate &later)
 {
-    return 12 * (later.year() - earlier.year()) + later.month() - earlier.month();
+    // One calendar conversion per date: year() and month() would each convert again.
+    int ey = 0, em = 0, ly = 0, lm = 0;
+    earlier.getDate(&ey, &em, nullptr);
+    later.getDate(&ly, &lm, nullptr);
+    return 12 * (ly - ey) + lm - em;
 }
 
 int yearsBetween(const QDate &earlier, const QDate &later)

@@ -1,6 +1,7 @@
 #include "scheduler/ScheduleQueries.h"
 
 #include "platform/DateValue.h"
+#include "scheduler/TaskRecord.h"
 #include "storage/Query.h"
 
 namespace tessarin
@@ -58,12 +59,25 @@ Status openDayCandidates(TQuery &query, DayPanel panel, const QString &filter, c
     return query.OpenSql(sql);
 }
 
+namespace
+{
+
+// The week and month views only test and list their candidates: copying the fields a
+// TaskRow reads, rather than all of them, is most of what opening the query costs.
+QString periodCandidatesFrom()
+{
+    return QStringLiteral("select ") + TaskRowReader::fieldNames().join(u',') +
+           QStringLiteral(" from Task where (");
+}
+
+} // namespace
+
 Status openWeekCandidates(TQuery &query, const QString &filter, const Period &week)
 {
     const QString s = periodStartText(week);
     const QString l = periodEndText(week);
     return query.OpenSql(
-        QStringLiteral("select * from Task where (") + filter +
+        periodCandidatesFrom() + filter +
         QStringLiteral(") and ((tasktype is null) or ((TaskType = 1) or (TaskType = 5)) and (TaskDate <= ") +
         l + QStringLiteral(") and ((RngEndDate is null) and ((CycNeed) or (TaskDate >= ") + s +
         QStringLiteral(")) or (RngEndDate >= ") + s +
@@ -77,7 +91,7 @@ Status openMonthCandidates(TQuery &query, const QString &filter, const Period &m
     const QString s = periodStartText(month);
     const QString l = periodEndText(month);
     return query.OpenSql(
-        QStringLiteral("select * from Task where (") + filter +
+        periodCandidatesFrom() + filter +
         QStringLiteral(") and ((tasktype is null) or (TaskType = 1)  and (TaskDate <= ") + l +
         QStringLiteral(") and ((RngEndDate is null) and ((CycNeed) or (TaskDate >= ") + s +
         QStringLiteral(")) or (RngEndDate >= ") + s +

@@ -29,9 +29,11 @@ enum class DayPanel { Appointments, Plans, ToDos, Holidays };
 
 // Rows of one panel that may occur on `day`, in the panel's order.
 Status openDayCandidates(TQuery &query, DayPanel panel, const QString &filter, const QDate &day);
-// Rows that may occur in the week (every kind), ordered by TaskType, BegTime, TaskDate.
+// Rows that may occur in the week (every kind), ordered by TaskType, BegTime, TaskDate,
+// with the fields of TaskRowReader::fieldNames() only.
 Status openWeekCandidates(TQuery &query, const QString &filter, const Period &week);
-// Rows that may occur in the month (no matches), ordered by TaskType, BegTime, TaskDate.
+// Rows that may occur in the month (no matches), ordered by TaskType, BegTime, TaskDate,
+// with the fields of TaskRowReader::fieldNames() only.
 Status openMonthCandidates(TQuery &query, const QString &filter, const Period &month);
 
 // The day numbers the statements compare with: the first moment of the period's first day

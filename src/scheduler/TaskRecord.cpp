@@ -21,11 +21,18 @@ Status appendTask(TDataSet &task, int kind, const QDateTime &date)
 
 TaskRowReader::TaskRowReader(TDataSet &rows) : m_rows(rows)
 {
-    static const char *const names[FieldCount] = {"TaskID",   "TaskType", "TaskDate",   "BegTime",
-                                                  "TaskDesc", "Status",   "finishDate", "CycNeed",
-                                                  "CycUnit",  "CycNums",  "RngEndDate"};
+    const QStringList names = fieldNames();
     for (int f = 0; f < FieldCount; ++f)
-        m_index[f] = rows.FieldIndex(QString::fromLatin1(names[f]));
+        m_index[f] = rows.FieldIndex(names.at(f));
+}
+
+QStringList TaskRowReader::fieldNames()
+{
+    // In the order of Field.
+    return {QStringLiteral("TaskID"),     QStringLiteral("TaskType"),  QStringLiteral("TaskDate"),
+            QStringLiteral("BegTime"),    QStringLiteral("TaskDesc"),  QStringLiteral("Status"),
+            QStringLiteral("finishDate"), QStringLiteral("CycNeed"),   QStringLiteral("CycUnit"),
+            QStringLiteral("CycNums"),    QStringLiteral("RngEndDate")};
 }
 
 QList<int> TaskRowReader::fields() const

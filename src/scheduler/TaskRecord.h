@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -40,8 +41,8 @@ struct TaskRow {
 Status appendTask(TDataSet &task, int kind, const QDateTime &date);
 
 // Reads TaskRows from the current row of a dataset with the fields of `Task` (the table
-// itself, `NowTask` or a "select *" over it). Field positions are looked up once; a field
-// the dataset lacks reads as empty.
+// itself, `NowTask` or a select of at least fieldNames() over it). Field positions are
+// looked up once; a field the dataset lacks reads as empty.
 class TaskRowReader
 {
 public:
@@ -49,6 +50,8 @@ public:
     TaskRow read() const;
     // The positions of the fields read (for TDataSet::ScanRows).
     QList<int> fields() const;
+    // The names of the fields read, for a query that copies only those.
+    static QStringList fieldNames();
 
 private:
     enum Field { Id, Type, Date, Beg, Desc, Stat, Finish, Need, Unit, Nums, End, FieldCount };

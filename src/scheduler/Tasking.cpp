@@ -230,7 +230,7 @@ struct OccurrenceTest::Rule {
     }
 
     // The day-of-month detail: "ThatMonThe d UnitDay" (months), "m UnitMon d UnitDay" (years).
-    bool dayMatches(const QDate &day, const RecurrenceTexts &x)
+    bool dayMatches(const OccurrenceDay &day, const RecurrenceTexts &x)
     {
         const bool yearly = unit == Unit::Years;
         qint8 &found = dayFound[size_t((yearly ? day.month() : 0) * 32 + day.day())];
@@ -328,7 +328,7 @@ bool OccurrenceTest::occurs(const TaskRow &t, const OccurrenceDay &day)
         return r.weekdayOfWeek.matches(d);
     }
     if (!inInterval(r.count, between(t.taskDate, d))) return false;
-    return r.dayMatches(d, m_texts);
+    return r.dayMatches(day, m_texts);
 }
 
 bool Tasking(const TaskRow &task, const QDate &day, const RecurrenceTexts &texts)

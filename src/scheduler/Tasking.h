@@ -20,18 +20,22 @@ namespace tessarin
 
 class TDataSet;
 
-// A day as the occurrence test looks at it; its lunar texts are worked out on first use, so
-// a view that builds its days once pays for them once.
+// A day as the occurrence test looks at it; its month and day are worked out once and its
+// lunar texts on first use, so a view that builds its days once pays for them once.
 class OccurrenceDay
 {
 public:
-    explicit OccurrenceDay(const QDate &date = {}) : m_date(date) {}
+    explicit OccurrenceDay(const QDate &date = {}) : m_date(date) { date.getDate(nullptr, &m_month, &m_day); }
     const QDate &date() const { return m_date; }
+    int month() const { return m_month; }
+    int day() const { return m_day; }
     const QString &lunarDayText() const;      // LunarDayText
     const QString &lunarMonthDayText() const; // LunarMonthText + LunarDayText
 
 private:
     QDate m_date;
+    int m_month = 0;
+    int m_day = 0;
     mutable bool m_lunarKnown = false;
     mutable QString m_lunarDay;
     mutable QString m_lunarMonthDay;
