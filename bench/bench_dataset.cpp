@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 namespace
 {
 
@@ -26,13 +28,34 @@ FieldDefs cardFields()
             field(QStringLiteral("Memo"), FieldKind::Memo)};
 }
 
+// The values of card i, made before any timing: formatting them is no part of an append.
+struct CardValues {
+    QString name, grp, tel;
+    QDate birth;
+};
+
+const std::vector<CardValues> &cardValues()
+{
+    static const std::vector<CardValues> values = [] {
+        std::vector<CardValues> v;
+        v.reserve(Rows);
+        for (int i = 0; i < Rows; ++i)
+            v.push_back({QStringLiteral("联系人%1").arg((i * 7919) % Rows),
+                         QStringLiteral("组%1").arg(i % 12), QStringLiteral("0571-%1").arg(80000000 + i),
+                         QDate(1960, 1, 1).addDays(i)});
+        return v;
+    }();
+    return values;
+}
+
 void appendCard(TDataSet &ds, int i)
 {
+    const CardValues &card = cardValues()[size_t(i)];
     bench::must(ds.Append());
-    ds.FieldByName(QStringLiteral("Name")).setValue(QStringLiteral("联系人%1").arg((i * 7919) % Rows));
-    ds.FieldByName(QStringLiteral("Grp")).setValue(QStringLiteral("组%1").arg(i % 12));
-    ds.FieldByName(QStringLiteral("Tel")).setValue(QStringLiteral("0571-%1").arg(80000000 + i));
-    ds.FieldByName(QStringLiteral("Birth")).setValue(QDate(1960, 1, 1).addDays(i));
+    ds.FieldByName(QStringLiteral("Name")).setValue(card.name);
+    ds.FieldByName(QStringLiteral("Grp")).setValue(card.grp);
+    ds.FieldByName(QStringLiteral("Tel")).setValue(card.tel);
+    ds.FieldByName(QStringLiteral("Birth")).setValue(card.birth);
     bench::must(ds.Post());
 }
 
@@ -50,6 +73,7 @@ struct Cards {
 
 void BM_AppendRows(benchmark::State &state)
 {
+    cardValues();
     for (auto _ : state) {
         MemoryDatabase mdb;
         TDataSet ds(mdb, QStringLiteral("AddrBook"));
