@@ -36,6 +36,9 @@ MemoryDatabase::MemoryDatabase()
     // Zeroing every freed page (the distribution's default) guards database files; these
     // pages never leave the process, and every query result or load frees a whole table.
     (void)sqlite3_exec(m_db, "PRAGMA secure_delete = OFF", nullptr, nullptr, nullptr); // a speed-up only
+    // Each write copies the pages it changes into the rollback journal first; with pages
+    // half the default size a one-row post copies half as much, and scans stay as fast.
+    (void)sqlite3_exec(m_db, "PRAGMA page_size = 2048", nullptr, nullptr, nullptr); // a speed-up only
     sqlite3_update_hook(m_db, &MemoryDatabase::updateHook, this);
     // A delete without a where clause empties the table without calling the update hook,
     // so deletes are also recorded as they are prepared.
