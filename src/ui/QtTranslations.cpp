@@ -1,14 +1,43 @@
 #include "ui/QtTranslations.h"
 
+#include "platform/LangFile.h"
 #include "ui/Log.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 
 namespace tessarin
 {
+
+namespace
+{
+
+// Texts of Qt's that its catalogues leave out, from the language file's section "QtTexts":
+// the kinds the file dialogs' type column names (a folder above all). Other texts go on to
+// Qt's catalogue.
+class MissingQtTexts : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+        const auto is = [sourceText](const char *text) { return qstrcmp(sourceText, text) == 0; };
+        if (is("Folder")) return GetLangStr(QStringLiteral("QtTexts"), QStringLiteral("Folder"));
+        if (is("Drive")) return GetLangStr(QStringLiteral("QtTexts"), QStringLiteral("Drive"));
+        if (is("Shortcut") || is("Alias"))
+            return GetLangStr(QStringLiteral("QtTexts"), QStringLiteral("Shortcut"));
+        if (is("File")) return GetLangStr(QStringLiteral("QtTexts"), QStringLiteral("File"));
+        if (is("%1 File")) return GetLangStr(QStringLiteral("QtTexts"), QStringLiteral("SuffixFile"));
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
 
 QString QtTranslationLocale(const QString &langName)
 {
@@ -19,6 +48,12 @@ QString QtTranslationLocale(const QString &langName)
 
 bool UseQtTranslations(const QString &langName)
 {
+    // Installed once: it reads whichever language file is active.
+    static QPointer<MissingQtTexts> missing;
+    if (!missing) {
+        missing = new MissingQtTexts(QCoreApplication::instance());
+        QCoreApplication::installTranslator(missing);
+    }
     static QTranslator *installed = nullptr;
     if (installed) {
         QCoreApplication::removeTranslator(installed);

@@ -1,6 +1,7 @@
 // Qt's own texts (message box buttons, file dialogs, the context menu of text boxes, print
 // dialogs) in the interface language: Qt's translation catalogues for 简体 and 繁體, from
-// the system's Qt translations folder.
+// the system's Qt translations folder. The few texts those catalogues lack (the file
+// dialogs' "Folder") come from the language file's section "QtTexts".
 #pragma once
 
 #include <QString>

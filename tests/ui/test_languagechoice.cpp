@@ -12,8 +12,10 @@
 #include "ui/Messages.h"
 #include "ui/Translate.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -31,6 +33,12 @@ namespace
 QString qtText(const char *text)
 {
     return QCoreApplication::translate("QPlatformTheme", text);
+}
+
+// The kind of a folder, as the type column of a file dialog shows it.
+QString folderKind(const QString &path)
+{
+    return QAbstractFileIconProvider().type(QFileInfo(path));
 }
 
 void writeGbk(const QString &path, const QString &text)
@@ -82,14 +90,15 @@ private Q_SLOTS:
         const QString language = m_folder->path() + QStringLiteral("language/");
         QVERIFY(QDir().mkpath(language));
         QVERIFY(QDir().mkpath(m_folder->path() + QStringLiteral("dat")));
-        writeGbk(
-            language + QStringLiteral("English.ini"),
-            QStringLiteral(
-                "[Misc]\nSoftName=Tessarin\n[MainForm]\nC=Main\n[AboutBox]\nC=About\nLabel1.C=Welcome\n"));
+        writeGbk(language + QStringLiteral("English.ini"),
+                 QStringLiteral(
+                     "[Misc]\nSoftName=Tessarin\n[MainForm]\nC=Main\n[AboutBox]\nC=About\nLabel1.C=Welcome\n"
+                     "[QtTexts]\nFolder=Folder\n"));
         writeGbk(
             language + QStringLiteral("中文(中国).ini"),
             QStringLiteral(
-                "[Misc]\nSoftName=黛岚个人助理\n[MainForm]\nC=主窗口\n[AboutBox]\nC=关于\nLabel1.C=欢迎\n"));
+                "[Misc]\nSoftName=黛岚个人助理\n[MainForm]\nC=主窗口\n[AboutBox]\nC=关于\nLabel1.C=欢迎\n"
+                "[QtTexts]\nFolder=文件夹\n"));
 
         m_dm = std::make_unique<Tdm>();
         m_dm->setProgramFolder(m_folder->path());
@@ -149,6 +158,7 @@ private Q_SLOTS:
         // No name the window system would add to every title ("Main — Tessarin").
         QVERIFY(QApplication::applicationDisplayName() == QApplication::applicationName());
         QCOMPARE(qtText("OK"), QStringLiteral("OK"));
+        QCOMPARE(folderKind(m_folder->path()), QStringLiteral("Folder"));
         QVERIFY(m_messages.isEmpty());
 
         int closedByMainWindow = 0;
@@ -158,6 +168,8 @@ private Q_SLOTS:
         QCOMPARE(main.windowTitle(), QStringLiteral("主窗口"));
         QCOMPARE(qtText("OK"), QStringLiteral("确定"));
         QCOMPARE(qtText("Cancel"), QStringLiteral("取消"));
+        // Qt's catalogue lacks it; the language file has it.
+        QCOMPARE(folderKind(m_folder->path()), QStringLiteral("文件夹"));
         ApplyLanguageChoice(QStringLiteral("中文(繁體)"));
         QCOMPARE(qtText("Cancel"), QStringLiteral("取消"));
         QVERIFY(qtText("Open") != QStringLiteral("Open"));
