@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +130,11 @@ private Q_SLOTS:
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
+        // Every list column shows its whole caption, however few bytes its field holds.
+        const QHeaderView *header = form.AddrList->horizontalHeader();
+        for (int i = 0; i < header->count(); ++i)
+            QVERIFY2(header->sectionSize(i) >= header->sectionSizeHint(i),
+                     qPrintable(form.AddrList->model()->headerData(i, Qt::Horizontal).toString()));
 
         newCard(form, QStringLiteral("张三"), QStringLiteral("同事"), QStringLiteral("A"));
         newCard(form, QStringLiteral("李四"), QStringLiteral("同事"), QString());

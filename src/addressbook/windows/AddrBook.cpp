@@ -305,8 +305,11 @@ void TAddrBookFrm::buildList()
     AddrList->verticalHeader()->hide();
     AddrList->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     AddrList->horizontalHeader()->setSectionsClickable(true);
+    // At least as wide as its caption: a width in pixels per byte of the field would cut a
+    // two-character caption such as 性别.
     for (int i = 0; i < listed.size(); ++i)
-        AddrList->setColumnWidth(i, listed.at(i)->listWidth());
+        AddrList->setColumnWidth(
+            i, std::max(listed.at(i)->listWidth(), AddrList->horizontalHeader()->sectionSizeHint(i)));
     AddrList->setContextMenuPolicy(Qt::CustomContextMenu);
     AddrList->installEventFilter(this);
     AddrList->viewport()->installEventFilter(this);
