@@ -286,20 +286,6 @@ QString escapeText(const QString &text)
     return out;
 }
 
-QString unescapeText(const QString &text)
-{
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const QChar c = text[++i];
-        out += c == u'n' || c == u'N' ? QChar(u'\n') : c == u'r' ? QChar(u'\r') : c;
-    }
-    return out;
-}
-
 // ---- export ---------------------------------------------------------------------------
 
 void addX(icalcomponent *c, const QString &field, const QString &value)
@@ -743,7 +729,7 @@ Item ownItem(icalcomponent *c)
         const QByteArray name = icalproperty_get_x_name(p);
         if (name.startsWith(Prefix))
             item.fields[QString::fromLatin1(name.mid(Prefix.size())).toLower()] =
-                unescapeText(QString::fromUtf8(icalproperty_get_x(p)));
+                UnescapeICalText(QString::fromUtf8(icalproperty_get_x(p)));
     }
     return item;
 }
@@ -997,6 +983,20 @@ Status ImportICalFile(TDataSet &task, const QString &path, const ICalTexts &text
         return Status::error(path + QStringLiteral(": ") + file.errorString());
     }
     return ImportICalBytes(task, file.readAll(), texts, result, progress);
+}
+
+QString UnescapeICalText(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const QChar c = text[++i];
+        out += c == u'n' || c == u'N' ? QChar(u'\n') : c == u'r' ? QChar(u'\r') : c;
+    }
+    return out;
 }
 
 } // namespace tessarin

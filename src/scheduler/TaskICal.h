@@ -72,6 +72,9 @@ struct ICalItem {
 // its kind's candidate query offers, tested by the occurrence engine.
 QList<QDate> ItemDays(const TaskRow &row, const QDate &from, const QDate &to, const RecurrenceTexts &texts);
 
+// A TEXT value (iCalendar, vCard) with its escapes undone: \, \; \\ \n \r.
+QString UnescapeICalText(const QString &text);
+
 // The calendar of every row of `task` (whatever its filter shows).
 QByteArray ExportICalBytes(TDataSet &task, const ICalTexts &texts);
 Status ExportICalFile(TDataSet &task, const ICalTexts &texts, const QString &path, int *count = nullptr);

@@ -1,5 +1,7 @@
 #include "sync/DavLocalStore.h"
 
+#include "scheduler/TaskICal.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -19,21 +21,6 @@ QByteArray unfolded(const QByteArray &payload)
         .replace("\n ", "")
         .replace("\n\t", "")
         .replace('\r', "");
-}
-
-// A TEXT value with its escapes undone (\, \; \\ \n).
-QString unescaped(const QString &text)
-{
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const QChar c = text[++i];
-        out += c == u'n' || c == u'N' ? QChar(u'\n') : c;
-    }
-    return out;
 }
 
 } // namespace
@@ -63,7 +50,7 @@ QString DavPayloadUid(const QByteArray &payload)
                                         QRegularExpression::MultilineOption |
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = uid.match(QString::fromUtf8(text));
-    return m.hasMatch() ? unescaped(m.captured(2).trimmed()) : QString();
+    return m.hasMatch() ? UnescapeICalText(m.captured(2).trimmed()) : QString();
 }
 
 } // namespace tessarin

@@ -165,6 +165,16 @@ private:
         account.calendar = m_server->calendar();
         return account;
     }
+    // The server's address book as the account, without a calendar, its password in the
+    // secret service.
+    void useAddressBookOnly()
+    {
+        m_keeper.secret = kPassword;
+        m_keeper.held = true;
+        DavAccount account = serverAccount();
+        account.calendar.clear();
+        SaveDavAccount(account);
+    }
     // Whether `secret` shows anywhere in the settings or in a file of the program folder.
     bool writtenDown(const QString &secret)
     {
@@ -424,11 +434,7 @@ private Q_SLOTS:
     void stopsBetweenItems()
     {
         QFETCH(bool, exiting);
-        m_keeper.secret = kPassword;
-        m_keeper.held = true;
-        DavAccount account = serverAccount();
-        account.calendar.clear();
-        SaveDavAccount(account);
+        useAddressBookOnly();
         TGnTbl &book = m_dm->AddrBook;
         for (const char *name : {"甲", "乙"})
             QVERIFY(test::addCard(book, {{"name", QString::fromUtf8(name)}}));
@@ -466,11 +472,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, button);
         QFETCH(QString, mobile);
-        m_keeper.secret = kPassword;
-        m_keeper.held = true;
-        DavAccount account = serverAccount();
-        account.calendar.clear();
-        SaveDavAccount(account);
+        useAddressBookOnly();
         TGnTbl &book = m_dm->AddrBook;
         QVERIFY(test::addCard(book,
                               {{"name", QStringLiteral("张三")}, {"Mobil", QStringLiteral("13900000001")}}));
