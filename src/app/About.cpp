@@ -10,6 +10,7 @@
 #include "platform/ToneSink.h"
 #include "storage/datamod.h"
 #include "ui/Messages.h"
+#include "ui/NamedControl.h"
 #include "ui/Translate.h"
 
 #include <QApplication>
@@ -69,32 +70,32 @@ TAboutBox::TAboutBox(Mode mode, QWidget *parent) : TaForm(parent), m_mode(mode)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFont(QApplication::font("QMenu"));
 
-    Image1 = newControl<QLabel>(this, "Image1");
+    Image1 = namedControl<QLabel>(this, "Image1");
     Image1->setPixmap(picture(QStringLiteral("黛岚个人助理")));
-    Image2 = newControl<QLabel>(this, "Image2");
+    Image2 = namedControl<QLabel>(this, "Image2");
     Image2->setPixmap(picture(QStringLiteral("Tessarin")));
-    Label1 = newControl<QLabel>(this, "Label1");
-    Label2 = newControl<QLabel>(this, "Label2");
-    outVersion = newControl<QLabel>(this, "outVersion");
+    Label1 = namedControl<QLabel>(this, "Label1");
+    Label2 = namedControl<QLabel>(this, "Label2");
+    outVersion = namedControl<QLabel>(this, "outVersion");
     outVersion->setText(ProgramVersionText());
     outVersion->setAlignment(Qt::AlignRight);
-    lblName = newControl<QLabel>(this, "lblName");
-    lbPath = newControl<QLabel>(this, "lbPath");
-    lbPwd = newControl<QLabel>(this, "lbPwd");
-    InputUserName = newControl<QComboBox>(this, "InputUserName");
+    lblName = namedControl<QLabel>(this, "lblName");
+    lbPath = namedControl<QLabel>(this, "lbPath");
+    lbPwd = namedControl<QLabel>(this, "lbPwd");
+    InputUserName = namedControl<QComboBox>(this, "InputUserName");
     InputUserName->setEditable(true);
     InputUserName->setInsertPolicy(QComboBox::NoInsert);
     // Completion keeps the letter case typed: "tom" and "Tom" may be two users.
     InputUserName->completer()->setCaseSensitivity(Qt::CaseSensitive);
-    DatabasePath = newControl<QLineEdit>(this, "DatabasePath");
-    btnPath = newControl<QPushButton>(this, "btnPath");
+    DatabasePath = namedControl<QLineEdit>(this, "DatabasePath");
+    btnPath = namedControl<QPushButton>(this, "btnPath");
     btnPath->setText(QStringLiteral(".."));
-    InputPassword = newControl<QLineEdit>(this, "InputPassword");
+    InputPassword = namedControl<QLineEdit>(this, "InputPassword");
     showAsterisks(InputPassword);
-    btnClearPWD = newControl<QPushButton>(this, "btnClearPWD");
-    btnLogin = newControl<QPushButton>(this, "btnLogin");
-    btnExit = newControl<QPushButton>(this, "btnExit");
-    lbMessage = newControl<QLabel>(this, "lbMessage");
+    btnClearPWD = namedControl<QPushButton>(this, "btnClearPWD");
+    btnLogin = namedControl<QPushButton>(this, "btnLogin");
+    btnExit = namedControl<QPushButton>(this, "btnExit");
+    lbMessage = namedControl<QLabel>(this, "lbMessage");
     lbMessage->setStyleSheet(QStringLiteral("color: #c00000;"));
     lbMessage->setWordWrap(true);
 

@@ -8,6 +8,7 @@
 #include "sync/BackupCopy.h"
 #include "ui/MainServices.h"
 #include "ui/Messages.h"
+#include "ui/NamedControl.h"
 #include "ui/Translate.h"
 
 #include <QApplication>
@@ -38,21 +39,21 @@ QString backPathKey()
 TBackDataForm::TBackDataForm(QWidget *parent) : TaForm(parent)
 {
     setObjectName(QStringLiteral("BackDataForm"));
-    Label1 = newControl<QLabel>(this, "Label1");
+    Label1 = namedControl<QLabel>(this, "Label1");
     Label1->setWordWrap(true);
-    Label2 = newControl<QLabel>(this, "Label2");
-    DataPath = newControl<QLineEdit>(this, "DataPath");
+    Label2 = namedControl<QLabel>(this, "Label2");
+    DataPath = namedControl<QLineEdit>(this, "DataPath");
     Label2->setBuddy(DataPath);
-    outBrowse = newControl<QToolButton>(this, "outBrowse");
+    outBrowse = namedControl<QToolButton>(this, "outBrowse");
     outBrowse->setText(QStringLiteral(".."));
-    cbBackMail = newControl<QCheckBox>(this, "cbBackMail");
+    cbBackMail = namedControl<QCheckBox>(this, "cbBackMail");
     // The mail module is not part of this edition: the mail archives a user may have from
     // elsewhere always go with the backup, so the box stays ticked and cannot be changed.
     cbBackMail->setChecked(true);
     cbBackMail->setEnabled(false);
-    btnStart = newControl<QPushButton>(this, "btnStart");
-    btnClose = newControl<QPushButton>(this, "btnClose");
-    Animate1 = newControl<QProgressBar>(this, "Animate1");
+    btnStart = namedControl<QPushButton>(this, "btnStart");
+    btnClose = namedControl<QPushButton>(this, "btnClose");
+    Animate1 = namedControl<QProgressBar>(this, "Animate1");
     Animate1->setRange(0, 100);
     Animate1->setTextVisible(false);
     Animate1->hide();

@@ -13,14 +13,6 @@ class QWidget;
 namespace tessarin
 {
 
-// A new control of `parent` named `name`: tests and the language files find it by that name.
-template <typename T> T *newControl(QWidget *parent, const char *name)
-{
-    auto *control = new T(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    return control;
-}
-
 // Calls onEnter when the focus moves into `control` from another control of its window,
 // and onExit when it moves from `control` to another control of its window. Focus that
 // leaves for another window (a message box, a popup) or comes back from one calls neither.

@@ -2,6 +2,7 @@
 
 #include "platform/LangFile.h"
 #include "platform/ProgramFolder.h"
+#include "ui/NamedControl.h"
 #include "ui/Translate.h"
 
 #include <QFileInfo>
@@ -26,13 +27,6 @@ namespace
 {
 
 QPointer<THelpWindow> g_window;
-
-template <typename T> T *named(QWidget *parent, const char *name)
-{
-    auto *widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // Lists hold page paths behind their titles.
 QListWidgetItem *pageItem(const HelpBook &book, const QString &page, QListWidget *list)
@@ -79,25 +73,25 @@ THelpWindow::THelpWindow(QWidget *parent)
     setObjectName(QStringLiteral("TessaHelp"));
     resize(860, 600);
 
-    HelpTabs = named<QTabWidget>(this, "HelpTabs");
-    auto *contents = named<QWidget>(HelpTabs, "tsContents");
-    ContentsList = named<QListWidget>(contents, "ContentsList");
+    HelpTabs = namedControl<QTabWidget>(this, "HelpTabs");
+    auto *contents = namedControl<QWidget>(HelpTabs, "tsContents");
+    ContentsList = namedControl<QListWidget>(contents, "ContentsList");
     (new QVBoxLayout(contents))->addWidget(ContentsList);
     HelpTabs->addTab(contents, QStringLiteral("Contents"));
 
-    auto *index = named<QWidget>(HelpTabs, "tsIndex");
-    IndexKey = named<QLineEdit>(index, "IndexKey");
-    IndexList = named<QListWidget>(index, "IndexList");
+    auto *index = namedControl<QWidget>(HelpTabs, "tsIndex");
+    IndexKey = namedControl<QLineEdit>(index, "IndexKey");
+    IndexList = namedControl<QListWidget>(index, "IndexList");
     auto *indexColumn = new QVBoxLayout(index);
     indexColumn->addWidget(IndexKey);
     indexColumn->addWidget(IndexList);
     HelpTabs->addTab(index, QStringLiteral("Index"));
 
-    auto *search = named<QWidget>(HelpTabs, "tsSearch");
-    SearchText = named<QLineEdit>(search, "SearchText");
-    btnSearch = named<QPushButton>(search, "btnSearch");
+    auto *search = namedControl<QWidget>(HelpTabs, "tsSearch");
+    SearchText = namedControl<QLineEdit>(search, "SearchText");
+    btnSearch = namedControl<QPushButton>(search, "btnSearch");
     btnSearch->setText(QStringLiteral("Search"));
-    SearchResults = named<QListWidget>(search, "SearchResults");
+    SearchResults = namedControl<QListWidget>(search, "SearchResults");
     auto *searchColumn = new QVBoxLayout(search);
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(SearchText);
@@ -106,7 +100,7 @@ THelpWindow::THelpWindow(QWidget *parent)
     searchColumn->addWidget(SearchResults);
     HelpTabs->addTab(search, QStringLiteral("Search"));
 
-    HelpView = named<QTextBrowser>(this, "HelpView");
+    HelpView = namedControl<QTextBrowser>(this, "HelpView");
     HelpView->setOpenExternalLinks(true);
     auto *split = new QSplitter(this);
     split->addWidget(HelpTabs);

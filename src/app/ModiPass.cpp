@@ -6,6 +6,7 @@
 #include "platform/LangFile.h"
 #include "storage/datamod.h"
 #include "ui/Messages.h"
+#include "ui/NamedControl.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -24,16 +25,16 @@ constexpr int kMaxFailures = 3;
 TPassWordFrm::TPassWordFrm(QWidget *parent) : TaForm(parent)
 {
     setObjectName(QStringLiteral("PassWordFrm"));
-    Label1 = newControl<QLabel>(this, "Label1");
-    Label2 = newControl<QLabel>(this, "Label2");
-    Label3 = newControl<QLabel>(this, "Label3");
-    OldPassWord = newControl<QLineEdit>(this, "OldPassWord");
-    NewPass1 = newControl<QLineEdit>(this, "NewPass1");
-    NewPass2 = newControl<QLineEdit>(this, "NewPass2");
+    Label1 = namedControl<QLabel>(this, "Label1");
+    Label2 = namedControl<QLabel>(this, "Label2");
+    Label3 = namedControl<QLabel>(this, "Label3");
+    OldPassWord = namedControl<QLineEdit>(this, "OldPassWord");
+    NewPass1 = namedControl<QLineEdit>(this, "NewPass1");
+    NewPass2 = namedControl<QLineEdit>(this, "NewPass2");
     for (QLineEdit *box : {OldPassWord, NewPass1, NewPass2})
         showAsterisks(box);
-    btnOK = newControl<QPushButton>(this, "btnOK");
-    btnCancel = newControl<QPushButton>(this, "btnCancel");
+    btnOK = namedControl<QPushButton>(this, "btnOK");
+    btnCancel = namedControl<QPushButton>(this, "btnCancel");
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label1, 0, 0);

@@ -10,6 +10,7 @@
 #include "platform/Session.h"
 #include "storage/datamod.h"
 #include "ui/Messages.h"
+#include "ui/NamedControl.h"
 #include "ui/Translate.h"
 
 #include <QApplication>
@@ -106,20 +107,20 @@ Status CreateUser(const QString &name, const QString &password, const QString &f
 TNewUserFrm::TNewUserFrm(QWidget *parent) : TaForm(parent)
 {
     setObjectName(QStringLiteral("NewUserFrm"));
-    Label1 = newControl<QLabel>(this, "Label1");
-    Label2 = newControl<QLabel>(this, "Label2");
-    Label3 = newControl<QLabel>(this, "Label3");
-    Label4 = newControl<QLabel>(this, "Label4");
-    InputUserName = newControl<QLineEdit>(this, "InputUserName");
-    Password = newControl<QLineEdit>(this, "Password");
+    Label1 = namedControl<QLabel>(this, "Label1");
+    Label2 = namedControl<QLabel>(this, "Label2");
+    Label3 = namedControl<QLabel>(this, "Label3");
+    Label4 = namedControl<QLabel>(this, "Label4");
+    InputUserName = namedControl<QLineEdit>(this, "InputUserName");
+    Password = namedControl<QLineEdit>(this, "Password");
     showAsterisks(Password);
-    CheckWord = newControl<QLineEdit>(this, "CheckWord");
+    CheckWord = namedControl<QLineEdit>(this, "CheckWord");
     showAsterisks(CheckWord);
-    DatabasePath = newControl<QLineEdit>(this, "DatabasePath");
-    Button4 = newControl<QPushButton>(this, "Button4");
+    DatabasePath = namedControl<QLineEdit>(this, "DatabasePath");
+    Button4 = namedControl<QPushButton>(this, "Button4");
     Button4->setText(QStringLiteral(".."));
-    btnCreate = newControl<QPushButton>(this, "btnCreate");
-    btnClose = newControl<QPushButton>(this, "btnClose");
+    btnCreate = namedControl<QPushButton>(this, "btnCreate");
+    btnClose = namedControl<QPushButton>(this, "btnClose");
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label1, 0, 0);

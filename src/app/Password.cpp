@@ -5,6 +5,7 @@
 #include "platform/LangFile.h"
 #include "platform/Session.h"
 #include "storage/datamod.h"
+#include "ui/NamedControl.h"
 #include "ui/Translate.h"
 
 #include <QBoxLayout>
@@ -28,12 +29,12 @@ QPointer<TPasswordDlg> g_prompt;
 TPasswordDlg::TPasswordDlg(QWidget *parent) : TaForm(parent)
 {
     setObjectName(QStringLiteral("PasswordDlg"));
-    lbInputPwd = newControl<QLabel>(this, "lbInputPwd");
-    Password = newControl<QLineEdit>(this, "Password");
+    lbInputPwd = namedControl<QLabel>(this, "lbInputPwd");
+    Password = namedControl<QLineEdit>(this, "Password");
     showAsterisks(Password);
-    btnOK = newControl<QPushButton>(this, "btnOK");
+    btnOK = namedControl<QPushButton>(this, "btnOK");
     btnOK->setDefault(true);
-    btnCancel = newControl<QPushButton>(this, "btnCancel");
+    btnCancel = namedControl<QPushButton>(this, "btnCancel");
 
     auto *column = new QVBoxLayout(this);
     column->addWidget(lbInputPwd);

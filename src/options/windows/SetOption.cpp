@@ -1,7 +1,6 @@
 #include "options/windows/SetOption.h"
 
 #include "options/OptionTables.h"
-#include "options/windows/SetOptionControls.h"
 #include "platform/LangFile.h"
 #include "platform/ProgramFolder.h"
 #include "storage/Settings.h"
@@ -9,6 +8,7 @@
 #include "ui/ColorValue.h"
 #include "ui/MainServices.h"
 #include "ui/Messages.h"
+#include "ui/NamedControl.h"
 #include "ui/Translate.h"
 
 #include <QAction>
@@ -25,8 +25,6 @@
 
 namespace tessarin
 {
-
-using options::named;
 
 namespace
 {
@@ -60,7 +58,7 @@ TSetOptionFrm::TSetOptionFrm(QWidget *parent) : TaForm(parent)
     // The tables first: the grids take their column titles from the language file.
     const Status opened = m_dm ? OpenOptionTables(*m_dm) : Status();
 
-    PageControl = named<QTabWidget>(this, "PageControl");
+    PageControl = namedControl<QTabWidget>(this, "PageControl");
     PageControl->setUsesScrollButtons(false); // every page's name shows whole
     tsFace = createFacePage();
     tsIoItem = createItemPage();
@@ -71,8 +69,8 @@ TSetOptionFrm::TSetOptionFrm(QWidget *parent) : TaForm(parent)
     for (QWidget *page : {tsFace, tsIoItem, tsAddrFld, tsUAddrFld, tsStock, tsSync})
         PageControl->addTab(page, page->objectName());
 
-    btnHelp = named<QPushButton>(this, "btnHelp");
-    btnClose = named<QPushButton>(this, "btnClose");
+    btnHelp = namedControl<QPushButton>(this, "btnHelp");
+    btnClose = namedControl<QPushButton>(this, "btnClose");
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl, 1);
     auto *buttons = new QHBoxLayout;
@@ -105,30 +103,30 @@ TSetOptionFrm::TSetOptionFrm(QWidget *parent) : TaForm(parent)
 
 QWidget *TSetOptionFrm::createFacePage()
 {
-    auto *page = named<QWidget>(this, "tsFace");
-    lbColor = named<QLabel>(page, "lbColor");
-    outColorSample = named<QLabel>(page, "outColorSample");
+    auto *page = namedControl<QWidget>(this, "tsFace");
+    lbColor = namedControl<QLabel>(page, "lbColor");
+    outColorSample = namedControl<QLabel>(page, "outColorSample");
     outColorSample->setFixedSize(48, 22);
-    btnColor = named<QPushButton>(page, "btnColor");
-    btnDefaultColor = named<QPushButton>(page, "btnDefaultColor");
+    btnColor = namedControl<QPushButton>(page, "btnColor");
+    btnDefaultColor = namedControl<QPushButton>(page, "btnDefaultColor");
     connect(btnColor, &QPushButton::clicked, this, &TSetOptionFrm::btnColorClick);
     connect(btnDefaultColor, &QPushButton::clicked, this, &TSetOptionFrm::btnDefaultColorClick);
 
-    gbToolbar = named<QGroupBox>(page, "gbToolbar");
+    gbToolbar = namedControl<QGroupBox>(page, "gbToolbar");
     auto *toolbar = new QGridLayout(gbToolbar);
     QCheckBox **boxes[] = {&tbTask, &tbAddr, &tbIoBook, &tbNote, &tbStock, &tbMail};
     for (int i = 0; i < 6; ++i) {
-        *boxes[i] = named<QCheckBox>(gbToolbar, kToolbarKeys[i]);
+        *boxes[i] = namedControl<QCheckBox>(gbToolbar, kToolbarKeys[i]);
         toolbar->addWidget(*boxes[i], i / 3, i % 3);
         connect(*boxes[i], &QCheckBox::clicked, this, &TSetOptionFrm::ToolbarBoxClick);
     }
 
-    gbMainOptions = named<QGroupBox>(page, "gbMainOptions");
+    gbMainOptions = namedControl<QGroupBox>(page, "gbMainOptions");
     auto *mainOptions = new QGridLayout(gbMainOptions);
     for (const char *name : kMainOptions) {
         const QString option = QString::fromLatin1(name);
         const QByteArray boxName = "opt" + QByteArray(name + 2);
-        auto *box = named<QCheckBox>(gbMainOptions, boxName.constData());
+        auto *box = namedControl<QCheckBox>(gbMainOptions, boxName.constData());
         box->setProperty("option", option);
         const int i = int(MainOptionBoxes.size());
         mainOptions->addWidget(box, i / 2, i % 2);

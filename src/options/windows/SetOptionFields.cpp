@@ -4,11 +4,11 @@
 #include "options/windows/SetOption.h"
 
 #include "options/FieldDefOrder.h"
-#include "options/windows/SetOptionControls.h"
 #include "platform/LangFile.h"
 #include "storage/TableModel.h"
 #include "storage/datamod.h"
 #include "ui/Messages.h"
+#include "ui/NamedControl.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -25,8 +25,6 @@
 
 namespace tessarin
 {
-
-using options::named;
 
 namespace
 {
@@ -69,7 +67,7 @@ TDataSet *definitionsOf(QTableView *grid)
 
 QTableView *newGrid(QWidget *page, const char *name, TableModel *model, QAbstractItemModel *shown)
 {
-    auto *grid = named<QTableView>(page, name);
+    auto *grid = namedControl<QTableView>(page, name);
     grid->setModel(shown ? shown : model);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -84,15 +82,15 @@ QTableView *newGrid(QWidget *page, const char *name, TableModel *model, QAbstrac
 
 QWidget *TSetOptionFrm::createAddrFldPage()
 {
-    auto *page = named<QWidget>(this, "tsAddrFld");
+    auto *page = namedControl<QWidget>(this, "tsAddrFld");
     m_addrFldModel = new TableModel(m_dm ? &m_dm->AddrFld : nullptr, this);
     m_addrFldModel->setEditable(true);
     AddrFldGrid = newGrid(page, "AddrFldGrid", m_addrFldModel, nullptr);
-    btnFldSave = named<QPushButton>(page, "btnFldSave");
-    btnFldUp = named<QPushButton>(page, "btnFldUp");
-    btnFldDown = named<QPushButton>(page, "btnFldDown");
-    btnFldDelete = named<QPushButton>(page, "btnFldDelete");
-    btnFldReOrder = named<QPushButton>(page, "btnFldReOrder");
+    btnFldSave = namedControl<QPushButton>(page, "btnFldSave");
+    btnFldUp = namedControl<QPushButton>(page, "btnFldUp");
+    btnFldDown = namedControl<QPushButton>(page, "btnFldDown");
+    btnFldDelete = namedControl<QPushButton>(page, "btnFldDelete");
+    btnFldReOrder = namedControl<QPushButton>(page, "btnFldReOrder");
     connect(btnFldSave, &QPushButton::clicked, this, &TSetOptionFrm::btnFldSaveClick);
     connect(btnFldUp, &QPushButton::clicked, this, &TSetOptionFrm::btnFldUpClick);
     connect(btnFldDown, &QPushButton::clicked, this, &TSetOptionFrm::btnFldDownClick);
@@ -112,7 +110,7 @@ QWidget *TSetOptionFrm::createAddrFldPage()
 
 QWidget *TSetOptionFrm::createUAddrFldPage()
 {
-    auto *page = named<QWidget>(this, "tsUAddrFld");
+    auto *page = namedControl<QWidget>(this, "tsUAddrFld");
     m_userFldModel = new TableModel(m_dm ? &m_dm->UAddrFld : nullptr, this);
     m_userFldModel->setColumns({QStringLiteral("FldNo"), kTitle, kAlign, kLen, kList});
     auto *texts = new DefinitionTexts(this);
@@ -120,20 +118,20 @@ QWidget *TSetOptionFrm::createUAddrFldPage()
     UAddrFldGrid = newGrid(page, "UAddrFldGrid", m_userFldModel, texts);
     UAddrFldGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    gbFldProps = named<QGroupBox>(page, "gbFldProps");
-    edName = named<QLineEdit>(gbFldProps, "edName");
-    edType = named<QLineEdit>(gbFldProps, "edType");
+    gbFldProps = namedControl<QGroupBox>(page, "gbFldProps");
+    edName = namedControl<QLineEdit>(gbFldProps, "edName");
+    edType = namedControl<QLineEdit>(gbFldProps, "edType");
     for (QLineEdit *shownOnly : {edName, edType})
         shownOnly->setReadOnly(true);
-    edLen = named<QSpinBox>(gbFldProps, "edLen");
+    edLen = namedControl<QSpinBox>(gbFldProps, "edLen");
     edLen->setRange(1, 255);
-    edTitle = named<QLineEdit>(gbFldProps, "edTitle");
-    cbList = named<QCheckBox>(gbFldProps, "cbList");
-    gbAlign = named<QGroupBox>(gbFldProps, "gbAlign");
-    rbLeft = named<QRadioButton>(gbAlign, "rbLeft");
-    rbMiddle = named<QRadioButton>(gbAlign, "rbMiddle");
-    btnUp = named<QPushButton>(gbFldProps, "btnUp");
-    btnDown = named<QPushButton>(gbFldProps, "btnDown");
+    edTitle = namedControl<QLineEdit>(gbFldProps, "edTitle");
+    cbList = namedControl<QCheckBox>(gbFldProps, "cbList");
+    gbAlign = namedControl<QGroupBox>(gbFldProps, "gbAlign");
+    rbLeft = namedControl<QRadioButton>(gbAlign, "rbLeft");
+    rbMiddle = namedControl<QRadioButton>(gbAlign, "rbMiddle");
+    btnUp = namedControl<QPushButton>(gbFldProps, "btnUp");
+    btnDown = namedControl<QPushButton>(gbFldProps, "btnDown");
 
     connect(edLen, &QSpinBox::valueChanged, this, &TSetOptionFrm::FieldPropertyChange);
     connect(edTitle, &QLineEdit::editingFinished, this, &TSetOptionFrm::FieldPropertyChange);

@@ -3,10 +3,10 @@
 #include "options/windows/SetOption.h"
 
 #include "options/ItemTree.h"
-#include "options/windows/SetOptionControls.h"
 #include "platform/LangFile.h"
 #include "storage/datamod.h"
 #include "ui/Messages.h"
+#include "ui/NamedControl.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -16,8 +16,6 @@
 
 namespace tessarin
 {
-
-using options::named;
 
 namespace
 {
@@ -55,13 +53,13 @@ ItemNode nodeOf(const QTreeWidgetItem *item)
 
 QWidget *TSetOptionFrm::createItemPage()
 {
-    auto *page = named<QWidget>(this, "tsIoItem");
-    ItemTree = named<QTreeWidget>(page, "ItemTree");
+    auto *page = namedControl<QWidget>(this, "tsIoItem");
+    ItemTree = namedControl<QTreeWidget>(page, "ItemTree");
     ItemTree->setHeaderHidden(true);
-    btnAddSibling = named<QPushButton>(page, "btnAddSibling");
-    btnAddChild = named<QPushButton>(page, "btnAddChild");
-    btnDelItem = named<QPushButton>(page, "btnDelItem");
-    btnSaveItems = named<QPushButton>(page, "btnSaveItems");
+    btnAddSibling = namedControl<QPushButton>(page, "btnAddSibling");
+    btnAddChild = namedControl<QPushButton>(page, "btnAddChild");
+    btnDelItem = namedControl<QPushButton>(page, "btnDelItem");
+    btnSaveItems = namedControl<QPushButton>(page, "btnSaveItems");
     connect(ItemTree, &QTreeWidget::itemSelectionChanged, this, &TSetOptionFrm::updateItemButtons);
     connect(btnAddSibling, &QPushButton::clicked, this, &TSetOptionFrm::btnAddSiblingClick);
     connect(btnAddChild, &QPushButton::clicked, this, &TSetOptionFrm::btnAddChildClick);

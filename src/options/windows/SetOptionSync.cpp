@@ -4,9 +4,9 @@
 #include "options/windows/SetOption.h"
 
 #include "options/SyncSettings.h"
-#include "options/windows/SetOptionControls.h"
 #include "platform/LangFile.h"
 #include "ui/Messages.h"
+#include "ui/NamedControl.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -25,14 +25,12 @@
 namespace tessarin
 {
 
-using options::named;
-
 namespace
 {
 
 QSpinBox *newBounded(QWidget *parent, const char *name)
 {
-    auto *box = named<QSpinBox>(parent, name);
+    auto *box = namedControl<QSpinBox>(parent, name);
     box->setRange(1, 30); // the bounds the settings hold
     return box;
 }
@@ -57,14 +55,14 @@ QLabel *buddyLabel(QWidget *parent, QWidget *buddy)
 
 QWidget *TSetOptionFrm::createStockPage()
 {
-    auto *page = named<QWidget>(this, "tsStock");
-    lbStockNote = named<QLabel>(page, "lbStockNote");
+    auto *page = namedControl<QWidget>(this, "tsStock");
+    lbStockNote = namedControl<QLabel>(page, "lbStockNote");
     lbStockNote->setWordWrap(true);
-    auto *source = named<QComboBox>(page, "cbQuoteSource");
+    auto *source = namedControl<QComboBox>(page, "cbQuoteSource");
     source->addItems({QString(), QString()}); // named by the language file
-    auto *path = named<QLineEdit>(page, "edQuotePath");
-    auto *prompt = named<QCheckBox>(page, "cbStockPrompt");
-    auto *fees = named<QCheckBox>(page, "cbFeeRules");
+    auto *path = namedControl<QLineEdit>(page, "edQuotePath");
+    auto *prompt = namedControl<QCheckBox>(page, "cbStockPrompt");
+    auto *fees = namedControl<QCheckBox>(page, "cbFeeRules");
     auto *restart = newBounded(page, "edRestartDays");
     auto *backup = newBounded(page, "edBackupDays");
     backup->setValue(7);
@@ -89,36 +87,36 @@ QWidget *TSetOptionFrm::createStockPage()
 
 QWidget *TSetOptionFrm::createSyncPage()
 {
-    auto *page = named<QWidget>(this, "tsSync");
+    auto *page = namedControl<QWidget>(this, "tsSync");
 
-    gbContent = named<QGroupBox>(page, "gbContent");
+    gbContent = namedControl<QGroupBox>(page, "gbContent");
     auto *content = new QGridLayout(gbContent);
     QCheckBox **contentBoxes[] = {&cbAddr, &cbTask, &cbIoBook, &cbNote, &cbStock, &cbMail};
     const char *contentNames[] = {"cbAddr", "cbTask", "cbIoBook", "cbNote", "cbStock", "cbMail"};
     for (int i = 0; i < 6; ++i) {
-        *contentBoxes[i] = named<QCheckBox>(gbContent, contentNames[i]);
+        *contentBoxes[i] = namedControl<QCheckBox>(gbContent, contentNames[i]);
         content->addWidget(*contentBoxes[i], i / 3, i % 3);
     }
 
-    gbChannel = named<QGroupBox>(page, "gbChannel");
-    cbByDir = named<QCheckBox>(gbChannel, "cbByDir");
-    fDir = named<QLineEdit>(gbChannel, "fDir");
-    btnDir = named<QToolButton>(gbChannel, "btnDir");
+    gbChannel = namedControl<QGroupBox>(page, "gbChannel");
+    cbByDir = namedControl<QCheckBox>(gbChannel, "cbByDir");
+    fDir = namedControl<QLineEdit>(gbChannel, "fDir");
+    btnDir = namedControl<QToolButton>(gbChannel, "btnDir");
     btnDir->setText(QStringLiteral("..."));
     connect(btnDir, &QToolButton::clicked, this, &TSetOptionFrm::btnDirClick);
-    cbByMail = named<QCheckBox>(gbChannel, "cbByMail");
-    fMailBox = named<QLineEdit>(gbChannel, "fMailBox");
-    cbByFTP = named<QCheckBox>(gbChannel, "cbByFTP");
-    ftpHost = named<QLineEdit>(gbChannel, "ftpHost");
-    ftpUser = named<QLineEdit>(gbChannel, "ftpUser");
-    ftpPass = named<QLineEdit>(gbChannel, "ftpPass");
+    cbByMail = namedControl<QCheckBox>(gbChannel, "cbByMail");
+    fMailBox = namedControl<QLineEdit>(gbChannel, "fMailBox");
+    cbByFTP = namedControl<QCheckBox>(gbChannel, "cbByFTP");
+    ftpHost = namedControl<QLineEdit>(gbChannel, "ftpHost");
+    ftpUser = namedControl<QLineEdit>(gbChannel, "ftpUser");
+    ftpPass = namedControl<QLineEdit>(gbChannel, "ftpPass");
     ftpPass->setEchoMode(QLineEdit::Password);
-    ftpDir = named<QLineEdit>(gbChannel, "ftpDir");
-    lbSecretNote = named<QLabel>(gbChannel, "lbSecretNote");
+    ftpDir = namedControl<QLineEdit>(gbChannel, "ftpDir");
+    lbSecretNote = namedControl<QLabel>(gbChannel, "lbSecretNote");
     lbSecretNote->setWordWrap(true);
     // Direct transfer between two machines is kept as a setting but not offered.
-    cbByP2P = named<QCheckBox>(gbChannel, "cbByP2P");
-    fIPAddr = named<QLineEdit>(gbChannel, "fIPAddr");
+    cbByP2P = namedControl<QCheckBox>(gbChannel, "cbByP2P");
+    fIPAddr = namedControl<QLineEdit>(gbChannel, "fIPAddr");
     cbByP2P->hide();
     fIPAddr->hide();
     auto *ftp = new QFormLayout;
@@ -132,11 +130,11 @@ QWidget *TSetOptionFrm::createSyncPage()
     channel->addLayout(ftp);
     channel->addWidget(lbSecretNote);
 
-    gbTiming = named<QGroupBox>(page, "gbTiming");
-    cbOpen = named<QCheckBox>(gbTiming, "cbOpen");
-    cbClose = named<QCheckBox>(gbTiming, "cbClose");
+    gbTiming = namedControl<QGroupBox>(page, "gbTiming");
+    cbOpen = namedControl<QCheckBox>(gbTiming, "cbOpen");
+    cbClose = namedControl<QCheckBox>(gbTiming, "cbClose");
     cbClose->hide(); // kept as a setting, not offered
-    cbCycle = named<QCheckBox>(gbTiming, "cbCycle");
+    cbCycle = namedControl<QCheckBox>(gbTiming, "cbCycle");
     fCycleMin = newBounded(gbTiming, "fCycleMin");
     auto *timing = new QHBoxLayout(gbTiming);
     timing->addWidget(cbOpen);
@@ -145,9 +143,9 @@ QWidget *TSetOptionFrm::createSyncPage()
     timing->addWidget(buddyLabel(gbTiming, fCycleMin));
     timing->addStretch();
 
-    gbRange = named<QGroupBox>(page, "gbRange");
-    rbAll = named<QRadioButton>(gbRange, "rbAll");
-    rbRecent = named<QRadioButton>(gbRange, "rbRecent");
+    gbRange = namedControl<QGroupBox>(page, "gbRange");
+    rbAll = namedControl<QRadioButton>(gbRange, "rbAll");
+    rbRecent = namedControl<QRadioButton>(gbRange, "rbRecent");
     rbSyncDays = newBounded(gbRange, "rbSyncDays");
     auto *range = new QHBoxLayout(gbRange);
     range->addWidget(rbAll);
@@ -156,8 +154,8 @@ QWidget *TSetOptionFrm::createSyncPage()
     range->addWidget(buddyLabel(gbRange, rbSyncDays));
     range->addStretch();
 
-    cbEncodeDb = named<QCheckBox>(page, "cbEncodeDb");
-    fPassword = named<QLineEdit>(page, "fPassword");
+    cbEncodeDb = namedControl<QCheckBox>(page, "cbEncodeDb");
+    fPassword = namedControl<QLineEdit>(page, "fPassword");
     fPassword->setEchoMode(QLineEdit::Password);
 
     auto *layout = new QVBoxLayout(page);

@@ -5,6 +5,7 @@
 #include "report/windows/ReportPreview.h"
 #include "report/windows/RunReport.h"
 #include "ui/Messages.h"
+#include "ui/NamedControl.h"
 #include "ui/Translate.h"
 
 #include <QCheckBox>
@@ -51,16 +52,9 @@ Qt::Alignment alignOf(int index)
     return index == 1 ? Qt::AlignHCenter : index == 2 ? Qt::AlignRight : Qt::AlignLeft;
 }
 
-template <typename T> T *named(QWidget *parent, const char *name)
-{
-    T *widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QPushButton *button(QWidget *parent, const char *name, const char *text)
 {
-    QPushButton *b = named<QPushButton>(parent, name);
+    QPushButton *b = namedControl<QPushButton>(parent, name);
     b->setText(QString::fromLatin1(text));
     return b;
 }
@@ -108,36 +102,36 @@ TReportDesignFrm::TReportDesignFrm(const ReportLayout &layout, const ReportReque
 
 void TReportDesignFrm::buildControls()
 {
-    edtName = named<QLineEdit>(this, "edtName");
-    edtTitle = named<QLineEdit>(this, "edtTitle");
-    edtFooter = named<QLineEdit>(this, "edtFooter");
+    edtName = namedControl<QLineEdit>(this, "edtName");
+    edtTitle = namedControl<QLineEdit>(this, "edtTitle");
+    edtFooter = namedControl<QLineEdit>(this, "edtFooter");
     auto *form = new QFormLayout;
     form->addRow(labelFor(this, edtName, "Layout name"), edtName);
     form->addRow(labelFor(this, edtTitle, "Title"), edtTitle);
     form->addRow(labelFor(this, edtFooter, "Footer"), edtFooter);
 
-    auto *gbPage = named<QGroupBox>(this, "gbPage");
+    auto *gbPage = namedControl<QGroupBox>(this, "gbPage");
     gbPage->setTitle(QStringLiteral("Page"));
-    rbPortrait = named<QRadioButton>(gbPage, "rbPortrait");
+    rbPortrait = namedControl<QRadioButton>(gbPage, "rbPortrait");
     rbPortrait->setText(QStringLiteral("Portrait"));
-    rbLandscape = named<QRadioButton>(gbPage, "rbLandscape");
+    rbLandscape = namedControl<QRadioButton>(gbPage, "rbLandscape");
     rbLandscape->setText(QStringLiteral("Landscape"));
     auto *pageRow = new QHBoxLayout(gbPage);
     pageRow->addWidget(rbPortrait);
     pageRow->addWidget(rbLandscape);
     pageRow->addStretch();
 
-    auto *gbFont = named<QGroupBox>(this, "gbFont");
+    auto *gbFont = namedControl<QGroupBox>(this, "gbFont");
     gbFont->setTitle(QStringLiteral("Fonts"));
-    cbFontOf = named<QComboBox>(gbFont, "cbFontOf");
+    cbFontOf = namedControl<QComboBox>(gbFont, "cbFontOf");
     cbFontOf->addItems({QStringLiteral("Title"), QStringLiteral("Column captions"), QStringLiteral("Records"),
                         QStringLiteral("Footer")});
-    cbFontName = named<QFontComboBox>(gbFont, "cbFontName");
-    edtFontSize = named<QSpinBox>(gbFont, "edtFontSize");
+    cbFontName = namedControl<QFontComboBox>(gbFont, "cbFontName");
+    edtFontSize = namedControl<QSpinBox>(gbFont, "edtFontSize");
     edtFontSize->setRange(4, 144);
-    cbBold = named<QCheckBox>(gbFont, "cbBold");
+    cbBold = namedControl<QCheckBox>(gbFont, "cbBold");
     cbBold->setText(QStringLiteral("Bold"));
-    cbItalic = named<QCheckBox>(gbFont, "cbItalic");
+    cbItalic = namedControl<QCheckBox>(gbFont, "cbItalic");
     cbItalic->setText(QStringLiteral("Italic"));
     auto *fontRow = new QHBoxLayout(gbFont);
     fontRow->addWidget(cbFontOf);
@@ -146,9 +140,9 @@ void TReportDesignFrm::buildControls()
     fontRow->addWidget(cbBold);
     fontRow->addWidget(cbItalic);
 
-    auto *gbColumns = named<QGroupBox>(this, "gbColumns");
+    auto *gbColumns = namedControl<QGroupBox>(this, "gbColumns");
     gbColumns->setTitle(QStringLiteral("Columns"));
-    ColGrid = named<QTableWidget>(gbColumns, "ColGrid");
+    ColGrid = namedControl<QTableWidget>(gbColumns, "ColGrid");
     ColGrid->setColumnCount(4);
     ColGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ColGrid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -68,16 +68,7 @@ QString readable(const QString &text)
         if (std::any_of(framing.cbegin(), framing.cend(),
                         [&line](const QString &f) { return line.startsWith(f, Qt::CaseInsensitive); }))
             continue;
-        QString plain;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            if (line[i] == u'\\' && i + 1 < line.size()) {
-                const QChar next = line[++i];
-                plain += (next == u'n' || next == u'N') ? QChar(u'\n') : next;
-            } else {
-                plain += line[i];
-            }
-        }
-        shown << plain;
+        shown << UnescapeICalText(line);
     }
     return shown.join(u'\n');
 }
