@@ -437,11 +437,12 @@ Status CardReader::fill(const VCard &card, bool replace)
     // CATEGORIES carries the relations and the groups together: the relations are what
     // is not a group of the card.
     if (!m_set.contains(u"relate"_s) && !categories.isEmpty() && has(u"relate"_s)) {
-        const QString groups = has(u"grpname"_s) ? m_book.FieldByName(u"grpname"_s).AsString() : QString();
+        static const QRegularExpression separator(QStringLiteral("[;,]"));
+        const QStringList groups =
+            has(u"grpname"_s) ? m_book.FieldByName(u"grpname"_s).AsString().split(separator) : QStringList();
         QStringList relations;
         for (const QString &c : std::as_const(categories))
-            if (!groups.split(QRegularExpression(QStringLiteral("[;,]"))).contains(c.trimmed()))
-                relations << c.trimmed();
+            if (!groups.contains(c.trimmed())) relations << c.trimmed();
         if (Status s = set(u"relate"_s, relations.join(u';')); !s) return s;
     }
     if (!m_set.contains(u"name"_s))

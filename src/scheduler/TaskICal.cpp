@@ -830,11 +830,31 @@ QList<QDate> ItemDays(const TaskRow &row, const QDate &from, const QDate &to, co
     return itemDays(row, from, to, test);
 }
 
-QByteArray ExportICalBytes(TDataSet &task, const ICalTexts &texts)
+namespace
+{
+
+// An empty calendar as the program writes one.
+Component newCalendar()
 {
     Component cal(icalcomponent_new_vcalendar());
     icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Tessarin//Tessarin schedule//ZH"));
+    return cal;
+}
+
+QByteArray calendarText(const Component &cal)
+{
+    char *text = icalcomponent_as_ical_string_r(cal.get());
+    const QByteArray bytes(text);
+    icalmemory_free_buffer(text);
+    return bytes;
+}
+
+} // namespace
+
+QByteArray ExportICalBytes(TDataSet &task, const ICalTexts &texts)
+{
+    const Component cal = newCalendar();
     const QDate today = Clock::today();
     ICalRowWriter::Cache cache(texts);
     const int contacters = task.FieldIndex(QStringLiteral("TaskContacters"));
@@ -847,10 +867,7 @@ QByteArray ExportICalBytes(TDataSet &task, const ICalTexts &texts)
         icalcomponent_add_component(cal.get(), itemComponent(task, cache, today, {}));
     }
     if (current.isValid()) task.Locate(QStringLiteral("TaskID"), current);
-    char *text = icalcomponent_as_ical_string_r(cal.get());
-    const QByteArray bytes(text);
-    icalmemory_free_buffer(text);
-    return bytes;
+    return calendarText(cal);
 }
 
 ICalRowWriter::ICalRowWriter(const ICalTexts &texts) : m_cache(std::make_unique<Cache>(texts)) {}
@@ -859,14 +876,9 @@ ICalRowWriter::~ICalRowWriter() = default;
 
 QByteArray ICalRowWriter::write(TDataSet &task, const QString &uid)
 {
-    Component cal(icalcomponent_new_vcalendar());
-    icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
-    icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Tessarin//Tessarin schedule//ZH"));
+    const Component cal = newCalendar();
     icalcomponent_add_component(cal.get(), itemComponent(task, *m_cache, Clock::today(), uid));
-    char *text = icalcomponent_as_ical_string_r(cal.get());
-    const QByteArray bytes(text);
-    icalmemory_free_buffer(text);
-    return bytes;
+    return calendarText(cal);
 }
 
 Status ReadICalItem(const QByteArray &bytes, const ICalTexts &texts, ICalItem *item)
